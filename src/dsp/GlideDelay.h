@@ -1,0 +1,64 @@
+#pragma once
+
+#include "dsp/DspMath.h"
+#include "dsp/OnePoleSmoother.h"
+
+#include <vector>
+
+namespace tessmark
+{
+
+/** Circular delay whose delay time (in samples, glide.target) glides to its target. The read sits one
+    sample behind the nominal delay: a target of 10 returns the input 11 samples late. */
+struct GlideDelay
+{
+    int capacity = 0;
+    int writeIndex = 0;       // may equal capacity until the next write wraps it
+    float writeIndexF = 0.0f; // writeIndex as float
+    std::vector<float> buffer;
+    double sampleRate = 44100.0;
+    float lastInput = 0.0f;
+    float lastOutput = 0.0f;
+    OnePoleSmoother glide; // delay in samples
+    int samplesPerMs = 0;
+
+    /** capacity = int(ms * fs * 0.001); zeroed memory; glide pole a(glideSeconds), current 0, target 0.1. */
+    void prepare(double fs, double capacityMs, double glideSeconds);
+    /** The same with the capacity given in samples. */
+    void prepareSamples(double fs, int capacitySamples, double glideSeconds);
+    /** Zeroes the memory and the write position; the glide keeps its state. */
+    void clear();
+
+    void setDelaySamples(float samples) { glide.target = samples; }
+    /** Target in samples without truncation: ms * fs * 0.001. */
+    void setDelayMs(double ms) { glide.target = static_cast<float>(ms * sampleRate * 0.001); }
+
+    /** One glide step, one interpolated read (two taps), one write. */
+    float process(float x, float feedback)
+    {
+        const float xq = quantiseInput(x);
+        lastInput = xq;
+        const float d = guard(glide.step());
+        float y;
+        if (d > 0.0001f)
+        {
+            const float p = wrapPosition(static_cast<float>(writeIndex) - d, static_cast<float>(capacity));
+            const int m = static_cast<int>(p);
+            const float f = p - static_cast<float>(m);
+            y = f * buffer[static_cast<size_t>(wrapIndex(m, capacity))] +
+                (1.0f - f) * buffer[static_cast<size_t>(wrapIndex(m - 1, capacity))];
+        }
+        else
+        {
+            y = x;
+        }
+        lastOutput = y;
+        const int w = writeIndex % capacity;
+        buffer[static_cast<size_t>(w)] = feedback * y + xq;
+        writeIndex = w + 1;
+        writeIndexF = static_cast<float>(writeIndex);
+        return y;
+    }
+};
+
+} // namespace tessmark

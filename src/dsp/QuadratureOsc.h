@@ -1,0 +1,112 @@
+#pragma once
+
+#include "dsp/DspMath.h"
+#include "dsp/ModSource.h"
+
+#include <cstdint>
+
+namespace tessmark
+{
+
+/** Wavetable LFO with eleven shapes, a sample-and-hold random pair drawn at every period wrap and a
+    smoothed random. The nine tables are built once per process and shared read-only. */
+class KX_QuadratureOsc : public KX_ModSource
+{
+public:
+    static constexpr int kTableSize = 4096;
+    static constexpr int kNumTables = 9;
+    static constexpr int kNumShapes = 11;
+    static constexpr const char* kShapeNames[kNumShapes] = {
+        "Sin",           "Cos",       "Tri",     "Ramp Up", "Ramp Down",  "Square",
+        "Square Smooth", "Blip Down", "Blip Up", "Rand",    "Rand Smooth"};
+
+    enum Shape
+    {
+        sine = 0,
+        cosine = 1,
+        triangle = 2,
+        rampUp = 3,
+        rampDown = 4,
+        square = 5,
+        squareSmooth = 6,
+        blipDown = 7,
+        blipUp = 8,
+        rand = 9,
+        randSmooth = 10
+    };
+
+    /** Seeds the generator from ModSeed::next(). */
+    KX_QuadratureOsc();
+
+    /** One period of table t (0..8), kTableSize entries; shared by every oscillator. */
+    static const double* table(int t);
+
+    /** Sets sampleRate and the smoothed-random pole a(1.0), and recomputes the increment from the
+        current rate. Phase and held values stay. */
+    void prepare(double fs);
+    /** rate = hz; increment = tableSize * hz / sampleRate. */
+    void setRate(double hz);
+    /** Replaces the generator state (tests, reproducible renders). */
+    void setSeed(int64_t seed) { randomSeed = static_cast<uint64_t>(seed); }
+
+    /** One linear-interpolated step of the given shape (two table reads). */
+    void advanceShape(int shapeIndex);
+    /** advanceShape with the shape field. */
+    void advance() override { advanceShape(shape); }
+    /** One Hermite-interpolated step (four table reads), the phase moving by scale * increment. */
+    void advanceScaled(double scale) override;
+    double getOutput() override { return unipolar ? (value + 1.0) * 0.5 : value; }
+
+    /** Linear reads of Sin, Cos and Square at the phase into quadSin/quadCos/quadSquare, then a phase
+        step without random draws (six table reads). */
+    void readQuadrature();
+
+    /** The Rand step (identical to advanceShape(rand)): no table read. */
+    void advanceRandomHold()
+    {
+        value = heldBipolar;
+        advancePhase(increment);
+    }
+
+    /** One juce::Random-style float in [0, 1): 48-bit LCG, top 32 bits scaled by 2^-32. */
+    float nextRandomFloat();
+
+    int tableSize = kTableSize;
+    int shape = sine;
+    bool unipolar = false;
+    uint64_t randomSeed = 0; // 48-bit generator state
+    double sampleRate = 44100.0;
+    float increment = 0.0f;
+    float phase = 0.0f;
+    float rate = 0.0f;
+    double value = 0.0;
+    double quadSin = 0.0, quadCos = 0.0, quadSquare = 0.0;
+    double heldBipolar = 0.0, heldUnipolar = 0.0;
+    float smoothA = 0.0f, smoothB = 1.0f;
+    float smoothCurrent = 0.0f;
+    float randomTarget = 0.0f;
+
+private:
+    void advancePhase(float delta)
+    {
+        phase += delta;
+        if (phase >= static_cast<float>(tableSize))
+        {
+            phase -= static_cast<float>(tableSize);
+            drawPair();
+        }
+    }
+
+    void drawPair()
+    {
+        const float r1 = nextRandomFloat();
+        const float r2 = nextRandomFloat();
+        heldBipolar = 2.0 * static_cast<double>(r1) - 1.0;
+        heldUnipolar = static_cast<double>(r2);
+        randomTarget = static_cast<float>(heldBipolar);
+    }
+
+    const double* tables = nullptr; // kNumTables * kTableSize, shared
+};
+
+} // namespace tessmark
