@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/KX_NewFloatParameter.h"
+#include "core/ParameterTable.h"
+#include "engine/AudioPath.h"
+#include "engine/ReverbEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+namespace tessmark
+{
+
+/** The object the host creates: parameters, engine and audio path, and the state that ties presets, the
+    host's saved state and the editor together. */
+class KelvaneAudioProcessor : public juce::AudioProcessor
+{
+public:
+    KelvaneAudioProcessor();
+    ~KelvaneAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override;
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    KX_NewFloatParameter& getParameter(int index) const { return *parameters[static_cast<size_t>(index)]; }
+    const std::array<KX_NewFloatParameter*, kNumParameters>& getParameterObjects() const { return parameters; }
+
+    /** The algorithm the Type parameter selects now (0..10). */
+    int getCurrentAlgorithm() const { return parameters[kType]->getRoundedPlainValue(); }
+
+    /** Called by every parameter's setValue, on whatever thread changed it. */
+    void noteParameterChanged(int parameterIndex) noexcept;
+
+    /** ID of the parameter whose value was set last; empty before any. */
+    juce::String getLastChangedParameterID() const;
+    int getLastChangedParameterIndex() const noexcept { return lastChangedParameterIndex.load(std::memory_order_relaxed); }
+
+    bool consumeParametersDirty() noexcept { return parametersDirty.exchange(false, std::memory_order_acq_rel); }
+    void markParametersDirty() noexcept { parametersDirty.store(true, std::memory_order_release); }
+
+    const ReverbEngine& getEngine() const noexcept { return engine; }
+    ReverbEngine& getEngine() noexcept { return engine; }
+    AudioPath& getAudioPath() noexcept { return audioPath; }
+
+    //==============================================================================
+    // Shared with presets, the host state and the editor (message thread unless noted).
+    juce::String presetName;
+    float lastLoadedPresetIndex = 0.0f;
+    int currentWidth = 650;
+    int currentHeight = 448;
+    bool presetFileInProgress = false;
+    std::atomic<bool> awaitingFirstPrepare{true};  // cleared by the first prepareToPlay (audio thread)
+    std::atomic<bool> restoredBeforeFirstPrepare{false};
+    juce::uint32 lastSetStateTime = 0;
+    juce::uint32 creationTime = 0;
+    int stateVersion[3] = {0, 0, 0};
+    std::array<bool, 100> parameterLocks{};
+
+private:
+    ReverbEngine engine;
+    AudioPath audioPath;
+    std::array<KX_NewFloatParameter*, kNumParameters> parameters{};
+    std::atomic<bool> parametersDirty{true};
+    std::atomic<int> lastChangedParameterIndex{-1};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvaneAudioProcessor)
+};
+
+} // namespace tessmark

@@ -1,0 +1,397 @@
+#include "engine/AudioPath.h"
+
+#include "core/KelvaneAudioProcessor.h"
+#include "dsp/DspMath.h"
+#include "engine/ReverbEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessmark
+{
+namespace
+{
+/** Settings of the audio path in one place. */
+struct PathConstants
+{
+    static constexpr double mixSmoothingSeconds = 0.01;
+    static constexpr double activeSmoothingSeconds = 0.03;
+    static constexpr double preDelayCapacityMs = 1501.0;
+    static constexpr double preDelayGlideSeconds = 0.1;
+    static constexpr double limiterAttackSeconds = 0.001;
+    static constexpr double limiterReleaseSeconds = 0.130;
+    static constexpr double limiterGainSmoothingSeconds = 0.2;
+    static constexpr double dcBlockerHz = 5.0;
+    static constexpr float gateSilence = 0.0001f;
+    static constexpr float fadeSilence = 0.001f;
+    static constexpr float switchThreshold = 0.001f; // below it pre-delay and diffusion are bypassed
+    static constexpr float oversamplerTransitionUp = 0.06f, oversamplerStopbandUp = -70.0f;
+    static constexpr float oversamplerTransitionDown = 0.075f, oversamplerStopbandDown = -60.0f;
+};
+
+float onePole(double seconds, double fs)
+{
+    return smoothingCoefficient(seconds, fs);
+}
+} // namespace
+
+AudioPath::AudioPath(KelvaneAudioProcessor& owner, ReverbEngine& reverbEngine)
+    : processor(owner), engine(reverbEngine)
+{
+    oversampler.addOversamplingStage(juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                     PathConstants::oversamplerTransitionUp, PathConstants::oversamplerStopbandUp,
+                                     PathConstants::oversamplerTransitionDown,
+                                     PathConstants::oversamplerStopbandDown);
+    oversampler.setUsingIntegerLatency(false);
+
+    preDelayL.prepare(fsHost, PathConstants::preDelayCapacityMs, PathConstants::preDelayGlideSeconds);
+    preDelayR.prepare(fsHost, PathConstants::preDelayCapacityMs, PathConstants::preDelayGlideSeconds);
+    activeFadeSmoother.target = 1.0f;
+}
+
+int AudioPath::getOversamplerLatency() const
+{
+    return juce::roundToInt(oversampler.getLatencyInSamples());
+}
+
+void AudioPath::saveParameterValues(float* normalisedValues) const
+{
+    for (int i = 0; i < kNumParameters; ++i)
+        normalisedValues[i] = processor.getParameter(i).getValue();
+}
+
+void AudioPath::pushParameterValues(const float* normalisedValues)
+{
+    for (int i = 0; i < kNumParameters; ++i)
+        processor.getParameter(i).setValueNotifyingHost(normalisedValues[i]);
+}
+
+void AudioPath::prepareToPlay(double sampleRate, int maximumBlockSize)
+{
+    preparedBlockSize = std::max(1, maximumBlockSize);
+    oversampler.initProcessing(static_cast<size_t>(preparedBlockSize));
+    wetBuffer.setSize(2, preparedBlockSize);
+    dryBuffer.setSize(2, preparedBlockSize);
+
+    // The rate is stored before the engine is prepared, so that the first preparation (and an HQ switch
+    // inside the refresh below) already runs at the host's rate.
+    const bool rateChanged = sampleRate != fsHost;
+    fsHost = sampleRate;
+    const double factor = hqActive ? 2.0 : 1.0;
+
+    if (processor.awaitingFirstPrepare.load())
+    {
+        prepareEngine(sampleRate * factor);
+        refreshParameters();
+        processor.reset();
+        float values[kNumParameters];
+        const bool restored = processor.restoredBeforeFirstPrepare.load();
+        for (int i = 0; i < kNumParameters; ++i)
+            values[i] = restored ? processor.getParameter(i).getValue() : processor.getParameter(i).getDefaultValue();
+        pushParameterValues(values);
+        processor.awaitingFirstPrepare.store(false);
+    }
+    else if (rateChanged)
+    {
+        float values[kNumParameters];
+        saveParameterValues(values);
+        prepareEngine(sampleRate * factor);
+        refreshParameters();
+        processor.reset();
+        pushParameterValues(values);
+    }
+
+    engine.updateCoefficients();
+    prepared = true;
+}
+
+void AudioPath::prepareEngine(double engineRate)
+{
+    fsEngine = engineRate;
+    engine.prepare(engineRate);
+
+    preDelayL.prepare(engineRate, PathConstants::preDelayCapacityMs, PathConstants::preDelayGlideSeconds);
+    preDelayR.prepare(engineRate, PathConstants::preDelayCapacityMs, PathConstants::preDelayGlideSeconds);
+    preDelayL.glide.target = 0.0f;
+    preDelayR.glide.target = 0.0f;
+
+    mixSmoother.setPole(onePole(PathConstants::mixSmoothingSeconds, engineRate));
+    mixSmoother.current = 0.0f;
+    mixSmoother.target = 0.5f;
+
+    const float activePole = onePole(PathConstants::activeSmoothingSeconds, engineRate);
+    activeSmoother.setPole(activePole);
+    activeSmoother.current = 0.0f;
+    activeFadeSmoother.setPole(activePole);
+    activeFadeSmoother.current = 0.0f;
+
+    limiter.attack = std::exp(-1.0f / static_cast<float>(PathConstants::limiterAttackSeconds * engineRate));
+    limiter.release = std::exp(-1.0f / static_cast<float>(PathConstants::limiterReleaseSeconds * engineRate));
+    limiter.gainPole.setPole(onePole(PathConstants::limiterGainSmoothingSeconds, engineRate));
+    limiter.env = 0.0f;
+    limiter.grSmoothed = 0.0f;
+
+    const double cap = engineRate < 44100.0 ? 0.43 * engineRate : 19000.0;
+    for (auto* dc : {&dcBlockL, &dcBlockR})
+    {
+        dc->sampleRate = engineRate; // the state is kept across preparations
+        dc->setCutoffUnclamped(std::min(cap, PathConstants::dcBlockerHz));
+    }
+}
+
+void AudioPath::refreshParameters()
+{
+    const bool hq = static_cast<int>(processor.getParameter(kHQ).getValue()) != 0;
+    if (hq != hqActive)
+    {
+        // Re-preparing allocates on the audio thread; an HQ switch is a deliberate, rare event.
+        hqActive = hq;
+        oversampler.reset();
+        float values[kNumParameters];
+        saveParameterValues(values);
+        prepareEngine(fsHost * (hq ? 2.0 : 1.0));
+        pushParameterValues(values);
+    }
+
+    if (!processor.consumeParametersDirty())
+        return;
+
+    engine.mapParameters();
+
+    activeTarget = processor.getParameter(kActive).getValue();
+    activeOn = activeTarget > 0.5f;
+    activeSmoother.target = activeTarget;
+
+    const float preDelaySamples =
+        processor.getParameter(kPreDelay).getPlainValue() * static_cast<float>(fsEngine) / 1000.0f;
+    preDelayL.glide.target = preDelaySamples;
+    preDelayR.glide.target = preDelaySamples;
+
+    const auto& values = engine.getValues();
+    preDelayNormalised = values.preDelay;
+    diffuseNormalised = values.diffuse;
+    limitOn = processor.getParameter(kLimit).getValue() > 0.5f;
+    mixSmoother.target = values.mix * (activeOn ? 1.0f : 0.0f);
+
+    engine.updateCoefficients();
+}
+
+void AudioPath::releaseResources()
+{
+    engine.getInputDiffuser().clear();
+}
+
+void AudioPath::processBlockBypassed(juce::AudioBuffer<float>& buffer)
+{
+    const int numIn = processor.getMainBusNumInputChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    for (auto* target : {&buffer, &wetBuffer})
+    {
+        const int channels = target->getNumChannels();
+        const int samples = std::min(numSamples, target->getNumSamples());
+        if (!target->hasBeenCleared())
+            for (int ch = std::max(0, numIn); ch < channels; ++ch)
+                target->clear(ch, 0, samples);
+        if (numIn == 1 && channels >= 2 && samples > 0)
+            target->copyFrom(1, 0, *target, 0, 0, samples);
+    }
+}
+
+void AudioPath::processBlock(juce::AudioBuffer<float>& buffer)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    const int numIn = processor.getMainBusNumInputChannels();
+    const int numOut = processor.getMainBusNumOutputChannels();
+
+    if (!buffer.hasBeenCleared())
+        for (int ch = std::min(numIn, 2); ch < std::min(numOut, numChannels); ++ch)
+            buffer.clear(ch, 0, numSamples);
+    if (numIn == 1 && numOut == 2 && numChannels >= 2 && numSamples > 0)
+        buffer.copyFrom(1, 0, buffer, 0, 0, numSamples);
+
+    // A host that never prepared us gets its audio back untouched rather than a crash.
+    if (!prepared || numChannels == 0)
+        return;
+
+    if (auto* playHead = processor.getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            bpm = position->getBpm().orFallback(120.0);
+            const auto signature = position->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature{});
+            timeSigNumerator = signature.numerator;
+            timeSigDenominator = signature.denominator;
+            const bool playing = position->getIsPlaying();
+            if (playing && !wasPlaying)
+                engine.reset();
+            wasPlaying = playing;
+        }
+    }
+
+    refreshParameters();
+
+    // Hosts have been seen to send NaN or infinity; inside the loops they would silence the reverb
+    // until the next reset, so they count as silence.
+    for (int ch = 0; ch < std::min(numChannels, 2); ++ch)
+    {
+        auto* data = buffer.getWritePointer(ch);
+        for (int n = 0; n < numSamples; ++n)
+            if (!std::isfinite(data[n]))
+                data[n] = 0.0f;
+    }
+
+    const bool stereo = numOut == 2 && (numIn == 1 || numIn == 2) && numChannels >= 2;
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+        processChunk(buffer, start, std::min(preparedBlockSize, numSamples - start), stereo);
+}
+
+void AudioPath::processChunk(juce::AudioBuffer<float>& buffer, int start, int length, bool stereo)
+{
+    const int copied = stereo ? 2 : 1;
+    dryBuffer.setSize(2, length, false, false, true);
+    wetBuffer.setSize(2, length, false, false, true);
+    for (int ch = 0; ch < copied; ++ch)
+    {
+        dryBuffer.copyFrom(ch, 0, buffer, ch, start, length);
+        wetBuffer.copyFrom(ch, 0, buffer, ch, start, length);
+    }
+    if (!stereo)
+        wetBuffer.copyFrom(1, 0, wetBuffer, 0, 0, length); // the mono input feeds both sides of the chain
+
+    runWetChain(length);
+
+    for (int ch = 2; ch < buffer.getNumChannels() && !stereo; ++ch)
+        buffer.copyFrom(ch, start, wetBuffer, 0, 0, length);
+
+    const float halfPi = juce::MathConstants<float>::halfPi;
+    float* out[2] = {buffer.getWritePointer(0, start), copied > 1 ? buffer.getWritePointer(1, start) : nullptr};
+    const float* wet[2] = {wetBuffer.getReadPointer(0), wetBuffer.getReadPointer(1)};
+    const float* dry[2] = {dryBuffer.getReadPointer(0), dryBuffer.getReadPointer(1)};
+    for (int n = 0; n < length; ++n)
+    {
+        const float theta = mixSmoother.step() * halfPi;
+        const float wetGain = std::sin(theta);
+        const float dryGain = std::cos(theta);
+        for (int ch = 0; ch < copied; ++ch)
+            out[ch][n] = wet[ch][n] * wetGain + dry[ch][n] * dryGain;
+    }
+}
+
+void AudioPath::runWetChain(int length)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int latency = hqActive ? getOversamplerLatency() : 0;
+    if (latency != processor.getLatencySamples())
+        processor.setLatencySamples(latency);
+
+    juce::dsp::AudioBlock<float> hostBlock(wetBuffer.getArrayOfWritePointers(), 2, static_cast<size_t>(length));
+    auto block = hqActive ? oversampler.processSamplesUp(hostBlock) : hostBlock;
+    const int n = static_cast<int>(block.getNumSamples());
+    float* left = block.getChannelPointer(0);
+    float* right = block.getChannelPointer(1);
+
+    gateInput(left, right, n);
+
+    if (preDelayNormalised > PathConstants::switchThreshold)
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = preDelayL.process(left[i], 0.0f);
+            right[i] = preDelayR.process(right[i], 0.0f);
+        }
+
+    if (diffuseNormalised > PathConstants::switchThreshold)
+        engine.getInputDiffuser().process(left, right, n, diffuseNormalised);
+
+    engine.process(left, right, n);
+    applyOutputStage(left, right, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = dcBlockL.highpass(left[i]);
+        right[i] = dcBlockR.highpass(right[i]);
+    }
+
+    // Last line of defence: a network that blew up must not reach the host, and must not stay blown up.
+    bool finite = true;
+    for (int i = 0; i < n && finite; ++i)
+        finite = std::isfinite(left[i]) && std::isfinite(right[i]);
+    if (!finite)
+    {
+        block.clear();
+        engine.reset();
+        dcBlockL.reset();
+        dcBlockR.reset();
+    }
+
+    if (hqActive)
+        oversampler.processSamplesDown(hostBlock);
+}
+
+void AudioPath::gateInput(float* left, float* right, int length)
+{
+    if (length == 0)
+        return;
+
+    float g = activeSmoother.current;
+    for (int i = 0; i < length; ++i)
+    {
+        g = activeSmoother.step();
+        left[i] *= g;
+        right[i] *= g;
+    }
+
+    if (g >= PathConstants::gateSilence)
+        return;
+
+    // Input faded out: once the (host-rate) wet copy is silent, the tails are dropped.
+    activeFadeSmoother.target = 0.0f;
+    const int hostLength = wetBuffer.getNumSamples();
+    if (wetBuffer.hasBeenCleared() || wetBuffer.getMagnitude(0, hostLength) < PathConstants::fadeSilence)
+    {
+        engine.reset();
+        activeFadeSmoother.target = 1.0f;
+    }
+    else
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* data = wetBuffer.getWritePointer(ch);
+            for (int i = 0; i < hostLength; ++i)
+                data[i] *= activeFadeSmoother.step();
+        }
+    }
+}
+
+void AudioPath::applyOutputStage(float* left, float* right, int length)
+{
+    if (!limitOn)
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            left[i] = std::tanh(left[i]);
+            right[i] = std::tanh(right[i]);
+        }
+        return;
+    }
+
+    const float fourOverPi = 4.0f / juce::MathConstants<float>::pi;
+    const float a = limiter.gainPole.a;
+    const float b = limiter.gainPole.b;
+    for (int i = 0; i < length; ++i)
+    {
+        const float v = std::abs(left[i] + right[i]);
+        const float c = v > limiter.env ? limiter.attack : limiter.release;
+        limiter.env = v + (limiter.env - v) * c;
+        const float level = limiter.env <= 0.0f ? -60.0f : std::max(-60.0f, 20.0f * std::log10(limiter.env));
+        limiter.grTarget = level > 0.0001f ? -2.0f * level : 0.0f;
+        limiter.grSmoothed = limiter.grSmoothed * a + limiter.grTarget * b;
+        const float gain = limiter.grSmoothed > -100.0f ? std::pow(10.0f, 0.05f * limiter.grSmoothed) : 0.0f;
+        left[i] = gain * fourOverPi * std::atan(left[i]);
+        right[i] = gain * fourOverPi * std::atan(right[i]);
+    }
+}
+
+} // namespace tessmark

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "dsp/GlideDelay.h"
+#include "dsp/OnePoleSmoother.h"
+#include "dsp/TptOnePole.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+namespace tessmark
+{
+class KelvaneAudioProcessor;
+class ReverbEngine;
+
+/** Everything between the host's audio calls and the algorithm network: dry and wet copies, the 2x
+    oversampler, input gate, pre-delay, input diffusion, saturation or limiter, DC blocker and the
+    equal-power mix. */
+class AudioPath
+{
+public:
+    AudioPath(KelvaneAudioProcessor& owner, ReverbEngine& engine);
+
+    void prepareToPlay(double sampleRate, int maximumBlockSize);
+    void processBlock(juce::AudioBuffer<float>& buffer);
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer);
+    void releaseResources();
+    /** Clears the oversampler's filters and its latency compensation. */
+    void resetOversampler() { oversampler.reset(); }
+
+    /** Once per block: the HQ switch, then the full mapping when a parameter changed. */
+    void refreshParameters();
+
+    double getHostRate() const noexcept { return fsHost; }
+    double getEngineRate() const noexcept { return fsEngine; }
+    bool isHqActive() const noexcept { return hqActive; }
+    int getOversamplerLatency() const;
+
+private:
+    void prepareEngine(double engineRate);
+    void pushParameterValues(const float* normalisedValues);
+    void saveParameterValues(float* normalisedValues) const;
+    void processChunk(juce::AudioBuffer<float>& buffer, int start, int length, bool stereo);
+    void runWetChain(int length);
+    void gateInput(float* left, float* right, int length);
+    void applyOutputStage(float* left, float* right, int length);
+
+    KelvaneAudioProcessor& processor;
+    ReverbEngine& engine;
+
+    double fsHost = 44100.0;
+    double fsEngine = 44100.0;
+    bool hqActive = false;
+    bool prepared = false;
+    int preparedBlockSize = 0;
+
+    juce::dsp::Oversampling<float> oversampler{2};
+    juce::AudioBuffer<float> dryBuffer, wetBuffer;
+
+    OnePoleSmoother mixSmoother, activeSmoother, activeFadeSmoother;
+    float activeTarget = 1.0f;
+    bool activeOn = true;
+    float lastGate = 0.0f;
+
+    GlideDelay preDelayL, preDelayR;
+    float preDelayNormalised = 0.0f;
+    float diffuseNormalised = 0.0f;
+    bool limitOn = false;
+
+    struct Limiter
+    {
+        float env = 0.0f;
+        float attack = 0.0f;
+        float release = 0.0f;
+        float grTarget = 0.0f;
+        float grSmoothed = 0.0f;
+        OnePoleSmoother gainPole; // only its coefficient is used
+    } limiter;
+
+    TptOnePole dcBlockL, dcBlockR;
+
+    bool wasPlaying = false;
+    double bpm = 120.0;
+    int timeSigNumerator = 4, timeSigDenominator = 4;
+};
+
+} // namespace tessmark
