@@ -5,8 +5,9 @@
 namespace tessmark
 {
 
-/** Zero-delay-feedback one-pole low-pass whose state saturates: linear for small signals, compressed
-    for large ones. Callers that want a bounded output pass tanh(x) as the input. */
+/** Zero-delay-feedback one-pole low-pass whose state saturates: linear for small signals, while a DC
+    level u settles at atanh(u). Callers that need a bounded output pass tanh(x) as the input; the
+    output then stays within a few units (float precision caps atanh near 1). */
 struct SatOnePole
 {
     float s = 0.0f;
