@@ -40,7 +40,8 @@ struct FixedAllpass
         const float r = buffer[static_cast<size_t>(wrapIndex(writeIndex - d, capacity))];
         const float v = quantise(x - g * r);
         buffer[static_cast<size_t>(writeIndex)] = v;
-        writeIndex = (writeIndex + 1) % capacity;
+        if (++writeIndex >= capacity)
+            writeIndex = 0;
         return g * v + r;
     }
 };

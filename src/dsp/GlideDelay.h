@@ -53,7 +53,7 @@ struct GlideDelay
             y = x;
         }
         lastOutput = y;
-        const int w = writeIndex % capacity;
+        const int w = writeIndex >= capacity ? writeIndex - capacity : writeIndex; // writeIndex <= capacity
         buffer[static_cast<size_t>(w)] = feedback * y + xq;
         writeIndex = w + 1;
         writeIndexF = static_cast<float>(writeIndex);

@@ -44,7 +44,8 @@ struct ModAllpass
                         (1.0f - f) * buffer[static_cast<size_t>(wrapIndex(m, capacity))];
         const float v = quantise(x - g * r);
         buffer[static_cast<size_t>(writeIndex)] = v;
-        writeIndex = (writeIndex + 1) % capacity;
+        if (++writeIndex >= capacity)
+            writeIndex = 0;
         return g * v + r;
     }
 };
