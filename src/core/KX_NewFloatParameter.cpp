@@ -28,9 +28,10 @@ const AlgoRange* algorithmRow(int parameterIndex, int algorithm)
 }
 } // namespace
 
-KX_FloatParameterBase::KX_FloatParameterBase(const juce::String& parameterID, const juce::String& parameterName,
-                                             juce::NormalisableRange<float> range, const juce::String& unitLabel,
-                                             float defaultPlainValue)
+KX_FloatParameterBase::KX_FloatParameterBase(const juce::String& parameterID,
+                                             const juce::String& parameterName,
+                                             juce::NormalisableRange<float> range,
+                                             const juce::String& unitLabel, float defaultPlainValue)
     : juce::AudioProcessorParameterWithID(juce::ParameterID(parameterID, 1), parameterName,
                                           juce::AudioProcessorParameterWithIDAttributes()
                                               .withLabel(unitLabel)
@@ -71,13 +72,14 @@ float KX_FloatParameterBase::storeCapped(float newValue)
     return newValue;
 }
 
-KX_NewFloatParameter::KX_NewFloatParameter(KelvaneAudioProcessor& ownerProcessor, const juce::String& parameterID,
-                                           const juce::String& parameterName, juce::NormalisableRange<float> range,
+KX_NewFloatParameter::KX_NewFloatParameter(KelvaneAudioProcessor& ownerProcessor,
+                                           const juce::String& parameterID, const juce::String& parameterName,
+                                           juce::NormalisableRange<float> range,
                                            const juce::String& unitLabel, float defaultPlainValue)
     : KX_FloatParameterBase(parameterID, parameterName, range, unitLabel, defaultPlainValue),
-      trimmedName(parameterName.trim()), algorithmNames(juce::StringArray::fromTokens(kAlgorithmNames, "|", "")),
-      owner(ownerProcessor), normalisedDefault(range.convertTo0to1(defaultPlainValue)),
-      ownIndex(indexOfId(parameterID))
+      trimmedName(parameterName.trim()),
+      algorithmNames(juce::StringArray::fromTokens(kAlgorithmNames, "|", "")), owner(ownerProcessor),
+      normalisedDefault(range.convertTo0to1(defaultPlainValue)), ownIndex(indexOfId(parameterID))
 {
 }
 
@@ -120,8 +122,8 @@ juce::String KX_NewFloatParameter::getText(float v, int) const
     }
     if (trimmedName == "Time")
         return getDecayText();
-    if (trimmedName == "Diffuse" || trimmedName == "Tone" || trimmedName == "Mod" || trimmedName == "Mix"
-        || trimmedName == "Param 1")
+    if (trimmedName == "Diffuse" || trimmedName == "Tone" || trimmedName == "Mod" || trimmedName == "Mix" ||
+        trimmedName == "Param 1")
         return juce::String(static_cast<int>(p)) + " " + unit;
     if (trimmedName == "Param 2")
     {

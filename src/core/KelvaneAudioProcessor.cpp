@@ -98,9 +98,7 @@ const juce::String KelvaneAudioProcessor::getProgramName(int)
     return identity::programName;
 }
 
-void KelvaneAudioProcessor::getStateInformation(juce::MemoryBlock&)
-{
-}
+void KelvaneAudioProcessor::getStateInformation(juce::MemoryBlock&) {}
 
 void KelvaneAudioProcessor::setStateInformation(const void*, int)
 {

@@ -47,7 +47,10 @@ public:
 
     //==============================================================================
     KX_NewFloatParameter& getParameter(int index) const { return *parameters[static_cast<size_t>(index)]; }
-    const std::array<KX_NewFloatParameter*, kNumParameters>& getParameterObjects() const { return parameters; }
+    const std::array<KX_NewFloatParameter*, kNumParameters>& getParameterObjects() const
+    {
+        return parameters;
+    }
 
     /** The algorithm the Type parameter selects now (0..10). */
     int getCurrentAlgorithm() const { return parameters[kType]->getRoundedPlainValue(); }
@@ -57,9 +60,15 @@ public:
 
     /** ID of the parameter whose value was set last; empty before any. */
     juce::String getLastChangedParameterID() const;
-    int getLastChangedParameterIndex() const noexcept { return lastChangedParameterIndex.load(std::memory_order_relaxed); }
+    int getLastChangedParameterIndex() const noexcept
+    {
+        return lastChangedParameterIndex.load(std::memory_order_relaxed);
+    }
 
-    bool consumeParametersDirty() noexcept { return parametersDirty.exchange(false, std::memory_order_acq_rel); }
+    bool consumeParametersDirty() noexcept
+    {
+        return parametersDirty.exchange(false, std::memory_order_acq_rel);
+    }
     void markParametersDirty() noexcept { parametersDirty.store(true, std::memory_order_release); }
 
     const ReverbEngine& getEngine() const noexcept { return engine; }
@@ -73,7 +82,7 @@ public:
     int currentWidth = 650;
     int currentHeight = 448;
     bool presetFileInProgress = false;
-    std::atomic<bool> awaitingFirstPrepare{true};  // cleared by the first prepareToPlay (audio thread)
+    std::atomic<bool> awaitingFirstPrepare{true}; // cleared by the first prepareToPlay (audio thread)
     std::atomic<bool> restoredBeforeFirstPrepare{false};
     juce::uint32 lastSetStateTime = 0;
     juce::uint32 creationTime = 0;

@@ -66,7 +66,8 @@ enum Algorithm : int
     kNumAlgorithms
 };
 
-constexpr const char* kAlgorithmNames = "Room|Hall|Plate 1|Plate 2|Springy|Glass|Flow|Shimmer|Bode|Formant|Room B";
+constexpr const char* kAlgorithmNames =
+    "Room|Hall|Plate 1|Plate 2|Springy|Glass|Flow|Shimmer|Bode|Formant|Room B";
 
 /** Range and unit of Param 1 / Param 2 for one algorithm. */
 struct AlgoRange
@@ -83,7 +84,7 @@ constexpr AlgoRange kShiftHz{0.0f, 5000.0f, 0.4f, "Hz"};
 constexpr AlgoRange kPercent{0.0f, 100.0f, 1.0f, "%"};
 
 constexpr AlgoRange kParam1Ranges[kNumAlgorithms] = {
-    kParam1Base, kGainDb,    kGainDb,   kGainDb,  kParam1Base, kGainDb,
+    kParam1Base, kGainDb,    kGainDb,  kGainDb,     kParam1Base, kGainDb,
     kParam1Base, kSemitones, kShiftHz, kParam1Base, kParam1Base,
 };
 constexpr AlgoRange kParam2Ranges[kNumAlgorithms] = {
@@ -109,9 +110,8 @@ struct DecayModel
 /** Hall and Formant define no loop length of their own. One hop of the Hall ring passes a branch's two
     allpasses and its line and is scaled once by the loop gain, so L is the mean hop: a quarter of the
     twelve delays of the ring (581.14 ms). Formant runs the same ring. */
-constexpr double kHallLoopLengthMs = (27.2 + 31.37 + 34.39 + 27.7 + 38.07 + 29.2 + 43.07 + 30.04 + 73.02
-                                      + 64.02 + 86.43 + 96.63)
-                                     / 4.0;
+constexpr double kHallLoopLengthMs =
+    (27.2 + 31.37 + 34.39 + 27.7 + 38.07 + 29.2 + 43.07 + 30.04 + 73.02 + 64.02 + 86.43 + 96.63) / 4.0;
 
 constexpr DecayModel kDecayModels[kNumAlgorithms] = {
     {DecayKind::time, 0.0},

@@ -38,10 +38,10 @@ float onePole(double seconds, double fs)
 AudioPath::AudioPath(KelvaneAudioProcessor& owner, ReverbEngine& reverbEngine)
     : processor(owner), engine(reverbEngine)
 {
-    oversampler.addOversamplingStage(juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                     PathConstants::oversamplerTransitionUp, PathConstants::oversamplerStopbandUp,
-                                     PathConstants::oversamplerTransitionDown,
-                                     PathConstants::oversamplerStopbandDown);
+    oversampler.addOversamplingStage(
+        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, PathConstants::oversamplerTransitionUp,
+        PathConstants::oversamplerStopbandUp, PathConstants::oversamplerTransitionDown,
+        PathConstants::oversamplerStopbandDown);
     oversampler.setUsingIntegerLatency(false);
 
     preDelayL.prepare(fsHost, PathConstants::preDelayCapacityMs, PathConstants::preDelayGlideSeconds);
@@ -87,7 +87,8 @@ void AudioPath::prepareToPlay(double sampleRate, int maximumBlockSize)
         float values[kNumParameters];
         const bool restored = processor.restoredBeforeFirstPrepare.load();
         for (int i = 0; i < kNumParameters; ++i)
-            values[i] = restored ? processor.getParameter(i).getValue() : processor.getParameter(i).getDefaultValue();
+            values[i] =
+                restored ? processor.getParameter(i).getValue() : processor.getParameter(i).getDefaultValue();
         pushParameterValues(values);
         processor.awaitingFirstPrepare.store(false);
     }
@@ -220,7 +221,8 @@ void AudioPath::processBlock(juce::AudioBuffer<float>& buffer)
         if (const auto position = playHead->getPosition())
         {
             bpm = position->getBpm().orFallback(120.0);
-            const auto signature = position->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature{});
+            const auto signature =
+                position->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature{});
             timeSigNumerator = signature.numerator;
             timeSigDenominator = signature.denominator;
             const bool playing = position->getIsPlaying();
@@ -266,7 +268,8 @@ void AudioPath::processChunk(juce::AudioBuffer<float>& buffer, int start, int le
         buffer.copyFrom(ch, start, wetBuffer, 0, 0, length);
 
     const float halfPi = juce::MathConstants<float>::halfPi;
-    float* out[2] = {buffer.getWritePointer(0, start), copied > 1 ? buffer.getWritePointer(1, start) : nullptr};
+    float* out[2] = {buffer.getWritePointer(0, start),
+                     copied > 1 ? buffer.getWritePointer(1, start) : nullptr};
     const float* wet[2] = {wetBuffer.getReadPointer(0), wetBuffer.getReadPointer(1)};
     const float* dry[2] = {dryBuffer.getReadPointer(0), dryBuffer.getReadPointer(1)};
     for (int n = 0; n < length; ++n)
@@ -287,7 +290,8 @@ void AudioPath::runWetChain(int length)
     if (latency != processor.getLatencySamples())
         processor.setLatencySamples(latency);
 
-    juce::dsp::AudioBlock<float> hostBlock(wetBuffer.getArrayOfWritePointers(), 2, static_cast<size_t>(length));
+    juce::dsp::AudioBlock<float> hostBlock(wetBuffer.getArrayOfWritePointers(), 2,
+                                           static_cast<size_t>(length));
     auto block = hqActive ? oversampler.processSamplesUp(hostBlock) : hostBlock;
     const int n = static_cast<int>(block.getNumSamples());
     float* left = block.getChannelPointer(0);

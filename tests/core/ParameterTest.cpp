@@ -102,16 +102,11 @@ TEST(Parameters, AlgorithmSwitchReRangesParam1AndParam2)
         const char* param2Text;
     };
     const Row rows[] = {
-        {kRoom, 0.5f, "50 %", 1.0f, "500 Hz"},
-        {kHall, 1.0f, "6 dB", 0.0f, "20 Hz"},
-        {kPlate2, 0.25f, "-3 dB", 1.0f, "500 Hz"},
-        {kGlass, 0.0f, "-6 dB", 1.0f, "500 Hz"},
-        {kShimmer, 0.25f, "-12 st", 0.75f, "12 st"},
-        {kBode, 1.0f, "5000 Hz", 0.25f, "100% | 50%"},
-        {kBode, 1.0f, "5000 Hz", 0.75f, "50% | 100%"},
-        {kBode, 0.0f, "0 Hz", 0.5f, "RM"},
-        {kFormant, 0.5f, "50 %", 0.5f, "50 %"},
-        {kRoomB, 0.0f, "0 %", 0.0f, "20 Hz"},
+        {kRoom, 0.5f, "50 %", 1.0f, "500 Hz"},         {kHall, 1.0f, "6 dB", 0.0f, "20 Hz"},
+        {kPlate2, 0.25f, "-3 dB", 1.0f, "500 Hz"},     {kGlass, 0.0f, "-6 dB", 1.0f, "500 Hz"},
+        {kShimmer, 0.25f, "-12 st", 0.75f, "12 st"},   {kBode, 1.0f, "5000 Hz", 0.25f, "100% | 50%"},
+        {kBode, 1.0f, "5000 Hz", 0.75f, "50% | 100%"}, {kBode, 0.0f, "0 Hz", 0.5f, "RM"},
+        {kFormant, 0.5f, "50 %", 0.5f, "50 %"},        {kRoomB, 0.0f, "0 %", 0.0f, "20 Hz"},
     };
 
     auto processor = makePreparedProcessor();
@@ -136,11 +131,11 @@ TEST(Parameters, TimeTextFollowsTheAlgorithmsDecayModel)
         const char* text;
     };
     const Row rows[] = {
-        {kRoom, 0.5f, "1.3 s"},     // 0.1 + 19999.9 * 0.5^4
-        {kGlass, 0.5f, "3.5 s"},    // 0.1 + 19999.9 * 0.5^2.5
-        {kPlate1, 0.5f, "3.3 s"},   // -3 * 332.1875 / log10(0.5)
+        {kRoom, 0.5f, "1.3 s"},      // 0.1 + 19999.9 * 0.5^4
+        {kGlass, 0.5f, "3.5 s"},     // 0.1 + 19999.9 * 0.5^2.5
+        {kPlate1, 0.5f, "3.3 s"},    // -3 * 332.1875 / log10(0.5)
         {kPlate2, 0.1f, "508.5 ms"}, // -3 * 169.4958 / log10(0.1)
-        {kFlow, 0.0f, "2.2 s"},     // g = 0.5: -3 * 218 / log10(0.5)
+        {kFlow, 0.0f, "2.2 s"},      // g = 0.5: -3 * 218 / log10(0.5)
         {kRoomB, 0.0f, "0.1 ms"},
     };
 

@@ -8,7 +8,8 @@ namespace tessmark::test
 {
 
 /** A processor prepared like a host would: stereo in and out, one rate, one block size. */
-inline std::unique_ptr<KelvaneAudioProcessor> makePreparedProcessor(double rate = 48000.0, int blockSize = 512)
+inline std::unique_ptr<KelvaneAudioProcessor> makePreparedProcessor(double rate = 48000.0,
+                                                                    int blockSize = 512)
 {
     auto processor = std::make_unique<KelvaneAudioProcessor>();
     processor->setPlayConfigDetails(2, 2, rate, blockSize);

@@ -49,12 +49,9 @@ TEST(Processor, BusLayouts)
         bool supported;
     };
     const Row rows[] = {
-        {Set::stereo(), Set::stereo(), true},
-        {Set::mono(), Set::stereo(), true},
-        {Set::mono(), Set::mono(), false},
-        {Set::stereo(), Set::mono(), false},
-        {Set::disabled(), Set::stereo(), false},
-        {Set::createLCR(), Set::createLCR(), false},
+        {Set::stereo(), Set::stereo(), true},        {Set::mono(), Set::stereo(), true},
+        {Set::mono(), Set::mono(), false},           {Set::stereo(), Set::mono(), false},
+        {Set::disabled(), Set::stereo(), false},     {Set::createLCR(), Set::createLCR(), false},
         {Set::quadraphonic(), Set::stereo(), false},
     };
     KelvaneAudioProcessor processor;
@@ -68,7 +65,8 @@ TEST(Processor, BusLayouts)
 TEST(Processor, BypassCopiesMonoInputToBothOutputs)
 {
     KelvaneAudioProcessor processor;
-    ASSERT_TRUE(processor.setBusesLayout(layout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+    ASSERT_TRUE(
+        processor.setBusesLayout(layout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
     processor.setRateAndBufferSizeDetails(48000.0, 64);
     processor.prepareToPlay(48000.0, 64);
 

@@ -40,32 +40,55 @@ juce::AudioProcessor::BusesLayout layout(const juce::AudioChannelSet& in, const 
 }
 
 /** What every format must show a host; `idOf` maps our parameter ID to the ID the format exposes. */
-void checkHostedPlugin(juce::AudioPluginInstance& instance, const std::function<juce::String(const char*)>& idOf)
+void checkHostedPlugin(juce::AudioPluginInstance& instance,
+                       const std::function<juce::String(const char*)>& idOf, bool isVst3)
 {
     EXPECT_EQ(instance.getName(), "Kelvane");
 
+    // Formats may order parameters their own way (LV2 lists them by URI) and add the host's bypass
+    // switch, so each of our thirteen is looked up by the ID the format exposes.
     const auto& params = instance.getParameters();
-    ASSERT_GE(params.size(), 13);
-    for (int i = 0; i < 13; ++i)
+    int ours = 0;
+    for (const auto& expected : kExpected)
     {
-        const auto& expected = kExpected[i];
         SCOPED_TRACE(expected.id);
-        auto* p = params[i];
-        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p);
-        ASSERT_NE(hosted, nullptr);
-        EXPECT_EQ(hosted->getParameterID(), idOf(expected.id));
+        const auto id = idOf(expected.id);
+        juce::AudioProcessorParameter* p = nullptr;
+        for (auto* candidate : params)
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(candidate))
+                if (hosted->getParameterID() == id)
+                    p = candidate;
+        ASSERT_NE(p, nullptr) << "no parameter with ID " << id;
+        ++ours;
         EXPECT_EQ(p->getName(100), expected.name);
         EXPECT_NEAR(p->getDefaultValue(), expected.defaultValue, 1e-6);
         EXPECT_NEAR(p->getValue(), expected.defaultValue, 1e-6);
-        EXPECT_EQ(p->getText(p->getDefaultValue(), 100).trim(), expected.defaultText);
+        if (isVst3)
+        {
+            EXPECT_EQ(p->getText(p->getDefaultValue(), 100).trim(), expected.defaultText);
+        }
     }
-    // Anything after our thirteen is the host's own bypass switch.
-    for (int i = 13; i < params.size(); ++i)
-        EXPECT_TRUE(params[i]->isBypass() || params[i]->getName(100).containsIgnoreCase("bypass"));
+    EXPECT_EQ(ours, 13);
+    for (auto* extra : params)
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(extra))
+        {
+            bool isOurs = false;
+            for (const auto& expected : kExpected)
+                isOurs = isOurs || hosted->getParameterID() == idOf(expected.id);
+            if (!isOurs)
+            {
+                EXPECT_TRUE(extra == instance.getBypassParameter() ||
+                            extra->getName(100).containsIgnoreCase("bypass"))
+                    << extra->getName(100);
+            }
+        }
 
     using Set = juce::AudioChannelSet;
     EXPECT_TRUE(instance.checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())));
-    EXPECT_TRUE(instance.checkBusesLayoutSupported(layout(Set::mono(), Set::stereo())));
+    if (isVst3) // LV2 fixes its ports in the manifest: stereo only, nothing to negotiate
+    {
+        EXPECT_TRUE(instance.checkBusesLayoutSupported(layout(Set::mono(), Set::stereo())));
+    }
     EXPECT_FALSE(instance.checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
     EXPECT_FALSE(instance.checkBusesLayoutSupported(layout(Set::stereo(), Set::mono())));
 
@@ -113,13 +136,22 @@ TEST(HostedVst3, WhatAHostSees)
     ASSERT_NE(instance, nullptr) << error;
 
     EXPECT_TRUE(std::isinf(instance->getTailLengthSeconds()));
-    EXPECT_EQ(instance->getNumPrograms(), 1);
-    EXPECT_FALSE(instance->getProgramName(0).isEmpty());
+    // JUCE's VST3 host lists programs only behind a program-change parameter, which the wrapper adds for
+    // more than one program; our single program (named, for validators) stays behind the unit's list.
+    EXPECT_LE(instance->getNumPrograms(), 1);
+    if (instance->getNumPrograms() == 1)
+    {
+        EXPECT_FALSE(instance->getProgramName(0).isEmpty());
+    }
 
-    checkHostedPlugin(*instance, [](const char* id) {
-        // JUCE's VST3 wrapper derives each parameter's VST3 ID from a hash of its string ID.
-        return juce::String(static_cast<juce::uint32>(juce::String(id).hashCode()) & 0x7fffffffu);
-    });
+    checkHostedPlugin(
+        *instance,
+        [](const char* id)
+        {
+            // JUCE's VST3 wrapper derives each parameter's VST3 ID from a hash of its string ID.
+            return juce::String(static_cast<juce::uint32>(juce::String(id).hashCode()) & 0x7fffffffu);
+        },
+        true);
 }
 
 TEST(HostedLv2, ManifestCarriesTheHttpUri)
@@ -154,7 +186,9 @@ TEST(HostedLv2, WhatAHostSees)
         juce::String error;
         auto instance = format.createInstanceFromDescription(desc, 48000.0, 512, error);
         ASSERT_NE(instance, nullptr) << error;
-        checkHostedPlugin(*instance, [](const char* id) { return juce::String(id); });
+        checkHostedPlugin(
+            *instance, [](const char* id) { return juce::String("des:" KELVANE_LV2_URI ":") + id; },
+            false); // LV2 hosts get values, not the plug-in's texts
     }
 
     setenv("HOME", previousHome.toRawUTF8(), 1);
