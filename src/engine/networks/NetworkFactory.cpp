@@ -1,6 +1,8 @@
 #include "engine/networks/NetworkFactory.h"
 
+#include "engine/networks/BodeNetwork.h"
 #include "engine/networks/PassThroughNetwork.h"
+#include "engine/networks/ShimmerNetwork.h"
 
 namespace tessmark
 {
@@ -9,6 +11,10 @@ std::unique_ptr<ReverbNetwork> createNetwork(int algorithm)
 {
     switch (algorithm)
     {
+    case 7:
+        return std::make_unique<ShimmerNetwork>();
+    case 8:
+        return std::make_unique<BodeNetwork>();
     default:
         return std::make_unique<PassThroughNetwork>();
     }
