@@ -28,6 +28,7 @@ function(kelvane_add_juce_library name)
             JUCE_STRICT_REFCOUNTEDPOINTER=1
             JUCE_MODAL_LOOPS_PERMITTED=1
             JUCE_JACK=1
+            JUCE_DSP_ENABLE_SNAP_TO_ZERO=0 # block-size-independent output; FTZ/DAZ cover denormals
             ${ARGN}
         INTERFACE
             $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
@@ -37,3 +38,11 @@ endfunction()
 
 # What the plug-in, the unit tests and the tools link.
 kelvane_add_juce_library(kelvane_juce JUCE_PLUGINHOST_VST3=0 JUCE_PLUGINHOST_LV2=0)
+
+# Plug-in hosting for the host tests and tools; a build of its own so that the shipped plug-in carries
+# none of it.
+function(kelvane_add_host_juce_library)
+    if(NOT TARGET kelvane_juce_host)
+        kelvane_add_juce_library(kelvane_juce_host JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+    endif()
+endfunction()

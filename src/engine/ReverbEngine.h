@@ -42,6 +42,11 @@ public:
     const EngineValues& getValues() const noexcept { return values; }
     int getAlgorithmIndex() const noexcept { return algorithmIndex; }
     ReverbNetwork& getNetwork(int algorithm) { return *networks[static_cast<size_t>(algorithm)]; }
+    /** Puts another network in an algorithm's slot (tests and benchmarks); call before prepare. */
+    void setNetwork(int algorithm, std::unique_ptr<ReverbNetwork> network)
+    {
+        networks[static_cast<size_t>(algorithm)] = std::move(network);
+    }
 
     /** Read by the Time text on any thread. */
     float getDisplayDecayMs() const noexcept { return displayDecayMs.load(std::memory_order_relaxed); }

@@ -1,0 +1,79 @@
+// Whole audio path (processBlock of the processor) per algorithm: ns per stereo frame at 48 kHz.
+#include "core/KelvaneAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <random>
+
+using namespace tessmark;
+
+namespace
+{
+void setPlain(KelvaneAudioProcessor& p, int index, float plain)
+{
+    auto& parameter = p.getParameter(index);
+    parameter.setValueNotifyingHost(parameter.getRange().convertTo0to1(plain));
+}
+
+/** args: algorithm, HQ (0/1), block size. Noise in, default parameters, Mod at 50 %. */
+void BM_AudioPath(benchmark::State& state)
+{
+    const int algorithm = static_cast<int>(state.range(0));
+    const bool hq = state.range(1) != 0;
+    const int block = static_cast<int>(state.range(2));
+
+    KelvaneAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, block);
+    processor.prepareToPlay(48000.0, block);
+    setPlain(processor, kType, static_cast<float>(algorithm));
+    setPlain(processor, kMod, 50.0f);
+    processor.getParameter(kHQ).setValueNotifyingHost(hq ? 1.0f : 0.0f);
+
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    juce::AudioBuffer<float> input(2, block), buffer(2, block);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < block; ++n)
+            input.setSample(ch, n, noise(rng));
+    juce::MidiBuffer midi;
+
+    // Past the first preparation, the HQ switch and the parameter mapping.
+    for (int i = 0; i < 8; ++i)
+    {
+        buffer.makeCopyOf(input, true);
+        processor.processBlock(buffer, midi);
+    }
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf(input, true);
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    const auto frames = static_cast<double>(state.iterations()) * block;
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(juce::StringArray::fromTokens(kAlgorithmNames, "|", "")[algorithm].toStdString() +
+                   (hq ? " HQ" : ""));
+}
+
+void algorithms(benchmark::internal::Benchmark* b)
+{
+    for (int algorithm = 0; algorithm < kNumAlgorithms; ++algorithm)
+        for (int hq : {0, 1})
+            for (int block : {64, 512})
+                b->Args({algorithm, hq, block});
+}
+} // namespace
+
+BENCHMARK(BM_AudioPath)->Apply(algorithms)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
