@@ -1,6 +1,7 @@
 #include "engine/networks/NetworkFactory.h"
 
 #include "engine/networks/BodeNetwork.h"
+#include "engine/networks/HallNetwork.h"
 #include "engine/networks/PassThroughNetwork.h"
 #include "engine/networks/ShimmerNetwork.h"
 
@@ -11,6 +12,8 @@ std::unique_ptr<ReverbNetwork> createNetwork(int algorithm)
 {
     switch (algorithm)
     {
+    case 1:
+        return std::make_unique<HallNetwork>();
     case 7:
         return std::make_unique<ShimmerNetwork>();
     case 8:
