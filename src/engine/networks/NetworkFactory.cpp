@@ -1,6 +1,7 @@
 #include "engine/networks/NetworkFactory.h"
 
 #include "engine/networks/BodeNetwork.h"
+#include "engine/networks/FormantNetwork.h"
 #include "engine/networks/HallNetwork.h"
 #include "engine/networks/PassThroughNetwork.h"
 #include "engine/networks/ShimmerNetwork.h"
@@ -18,6 +19,8 @@ std::unique_ptr<ReverbNetwork> createNetwork(int algorithm)
         return std::make_unique<ShimmerNetwork>();
     case 8:
         return std::make_unique<BodeNetwork>();
+    case 9:
+        return std::make_unique<FormantNetwork>();
     default:
         return std::make_unique<PassThroughNetwork>();
     }
