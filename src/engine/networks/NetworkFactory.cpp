@@ -1,10 +1,13 @@
 #include "engine/networks/NetworkFactory.h"
 
 #include "engine/networks/BodeNetwork.h"
+#include "engine/networks/FlowNetwork.h"
 #include "engine/networks/FormantNetwork.h"
+#include "engine/networks/GlassNetwork.h"
 #include "engine/networks/HallNetwork.h"
 #include "engine/networks/PassThroughNetwork.h"
 #include "engine/networks/ShimmerNetwork.h"
+#include "engine/networks/SpringyNetwork.h"
 
 namespace tessmark
 {
@@ -13,6 +16,12 @@ std::unique_ptr<ReverbNetwork> createNetwork(int algorithm)
 {
     switch (algorithm)
     {
+    case 4:
+        return std::make_unique<SpringyNetwork>();
+    case 5:
+        return std::make_unique<GlassNetwork>();
+    case 6:
+        return std::make_unique<FlowNetwork>();
     case 1:
         return std::make_unique<HallNetwork>();
     case 7:
