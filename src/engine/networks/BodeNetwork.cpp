@@ -127,7 +127,10 @@ void BodeNetwork::process(float* left, float* right, int n)
             const float y = guard(line[i].process(mixVector[i] * K::kMixScale, 0.0f));
             const float l = lowPass[i].lowpass(y);
             preShift[i] = l * (1.0f - frz) + y * frz;
-            postShift[i] = shifter[i].process(preShift[i]);
+            // Each shifted pass adds energy; at the unit gain of a frozen loop that grows without bound,
+            // so the shift fades out as the freeze fades in and a frozen tail is held as it is.
+            const float shifted = shifter[i].process(preShift[i]);
+            postShift[i] = preShift[i] + (shifted - preShift[i]) * (1.0f - frz);
         }
 
         left[k] = preShift[0] + preShift[2] + preShift[4] + preShift[6];

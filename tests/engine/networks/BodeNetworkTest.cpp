@@ -104,25 +104,30 @@ TEST(BodeNetwork, FreezeHoldsTheTailAndMutesTheInput)
     const double fs = 48000.0;
     const size_t before = static_cast<size_t>(0.5 * fs);
     const size_t frozen = static_cast<size_t>(5.5 * fs);
-    const auto v = bodeValues(0.5f, 1.0f, 0.0f, 0.5f);
+    // Without a shift, and with one: a shifted frozen loop must not grow without bound.
+    for (const float param1 : {0.0f, 0.02f})
+    {
+        SCOPED_TRACE(param1);
+        const auto v = bodeValues(0.5f, 1.0f, param1, 0.5f);
 
-    auto withInput = makeBode(fs, v);
-    auto silent = makeBode(fs, v);
-    const auto noise = whiteNoise(before + frozen, 0.5f);
-    const auto noiseBefore = slice(noise, 0, before);
-    render(*withInput, noiseBefore, before);
-    render(*silent, noiseBefore, before);
-    withInput->setFreeze(true);
-    silent->setFreeze(true);
-    const auto a = render(*withInput, slice(noise, before, before + frozen), frozen);
-    const auto b = render(*silent, {}, frozen);
+        auto withInput = makeBode(fs, v);
+        auto silent = makeBode(fs, v);
+        const auto noise = whiteNoise(before + frozen, 0.5f);
+        const auto noiseBefore = slice(noise, 0, before);
+        render(*withInput, noiseBefore, before);
+        render(*silent, noiseBefore, before);
+        withInput->setFreeze(true);
+        silent->setFreeze(true);
+        const auto a = render(*withInput, slice(noise, before, before + frozen), frozen);
+        const auto b = render(*silent, {}, frozen);
 
-    const size_t w = static_cast<size_t>(0.5 * fs);
-    const double early = stereoEnergy(a, w, 2 * w);
-    const double late = stereoEnergy(a, frozen - w, frozen);
-    ASSERT_GT(early, 0.0);
-    EXPECT_NEAR(toDb(late / early), 0.0, 1.0);
-    EXPECT_LT(toDb(differenceEnergy(a, b) / stereoEnergy(b, 0, frozen)), -30.0);
+        const size_t w = static_cast<size_t>(0.5 * fs);
+        const double early = stereoEnergy(a, w, 2 * w);
+        const double late = stereoEnergy(a, frozen - w, frozen);
+        ASSERT_GT(early, 0.0);
+        EXPECT_NEAR(toDb(late / early), 0.0, 1.0);
+        EXPECT_LT(toDb(differenceEnergy(a, b) / stereoEnergy(b, 0, frozen)), -30.0);
+    }
 }
 
 TEST(BodeNetwork, FullScaleNoiseAtTheCornersStaysFiniteAndBounded)
