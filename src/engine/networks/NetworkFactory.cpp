@@ -6,6 +6,8 @@
 #include "engine/networks/GlassNetwork.h"
 #include "engine/networks/HallNetwork.h"
 #include "engine/networks/PassThroughNetwork.h"
+#include "engine/networks/PlateNetworks.h"
+#include "engine/networks/RoomNetwork.h"
 #include "engine/networks/ShimmerNetwork.h"
 #include "engine/networks/SpringyNetwork.h"
 
@@ -16,6 +18,14 @@ std::unique_ptr<ReverbNetwork> createNetwork(int algorithm)
 {
     switch (algorithm)
     {
+    case 0:
+        return std::make_unique<RoomNetwork>();
+    case 2:
+        return std::make_unique<Plate1Network>();
+    case 3:
+        return std::make_unique<Plate2Network>();
+    case 10:
+        return std::make_unique<RoomBNetwork>();
     case 4:
         return std::make_unique<SpringyNetwork>();
     case 5:
