@@ -37,17 +37,18 @@ TEST_F(HallNetworkTest, DecayRisesWithTime)
 
 TEST_F(HallNetworkTest, TimeZeroLeavesOneRoundThroughTheRing)
 {
-    // Without recirculation only the branch allpasses ring on, and their memories flush to exact zeros
-    // well within 1.5 s; with recirculation the tail is still there.
+    // Without recirculation only the branch allpasses ring on, and they have died out (down to their
+    // quantiser's floor) well within 1.5 s; with recirculation the tail is still there.
     auto single = makeSettled<HallNetwork>(hallValues(0.0f));
     const auto ir = render(*single, impulse(0.5f), samplesFor(3.0));
-    ASSERT_GT(stereoEnergy(ir, 0, samplesFor(0.5)), 0.0);
-    EXPECT_EQ(stereoEnergy(ir, samplesFor(1.5), samplesFor(3.0)), 0.0);
+    const double early = stereoEnergy(ir, 0, samplesFor(0.5));
+    ASSERT_GT(early, 0.0);
+    EXPECT_LT(stereoEnergy(ir, samplesFor(1.5), samplesFor(3.0)), 1e-14 * early);
 
     auto recirculating = makeSettled<HallNetwork>(hallValues(0.5f));
     const auto tail = render(*recirculating, impulse(0.5f), samplesFor(3.0));
-    EXPECT_GT(stereoEnergy(tail, samplesFor(1.5), samplesFor(3.0)) / stereoEnergy(tail, 0, samplesFor(0.5)),
-              1e-12);
+    EXPECT_GT(stereoEnergy(tail, samplesFor(1.5), samplesFor(3.0)),
+              1e-10 * stereoEnergy(tail, 0, samplesFor(0.5)));
 }
 
 TEST_F(HallNetworkTest, ExplicitLoopGainOverridesTheStoredTime)
