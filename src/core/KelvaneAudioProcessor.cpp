@@ -1,6 +1,7 @@
 #include "core/KelvaneAudioProcessor.h"
 
 #include "core/PluginIdentity.h"
+#include "core/PresetCatalogue.h"
 
 #include <limits>
 
@@ -11,7 +12,7 @@ KelvaneAudioProcessor::KelvaneAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      audioPath(*this, engine)
+      audioPath(*this, engine), settings(std::make_unique<PluginSettings>())
 {
     creationTime = juce::Time::getMillisecondCounter();
 
@@ -36,6 +37,10 @@ KelvaneAudioProcessor::KelvaneAudioProcessor()
 
     for (auto* parameter : parameters)
         parameter->setValueNotifyingHost(parameter->getDefaultValue());
+
+    settings->initialiseSettings();
+    loadInitialPreset(*this);
+    lastLoadedPresetIndex = 0.0f;
 }
 
 KelvaneAudioProcessor::~KelvaneAudioProcessor() = default;
@@ -96,13 +101,6 @@ const juce::String KelvaneAudioProcessor::getProgramName(int)
 {
     // Some validators reject a plug-in whose only program has no name.
     return identity::programName;
-}
-
-void KelvaneAudioProcessor::getStateInformation(juce::MemoryBlock&) {}
-
-void KelvaneAudioProcessor::setStateInformation(const void*, int)
-{
-    lastSetStateTime = juce::Time::getMillisecondCounter();
 }
 
 bool KelvaneAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

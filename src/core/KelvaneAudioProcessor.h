@@ -2,6 +2,7 @@
 
 #include "core/KX_NewFloatParameter.h"
 #include "core/ParameterTable.h"
+#include "core/PluginSettings.h"
 #include "engine/AudioPath.h"
 #include "engine/ReverbEngine.h"
 
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace tessmark
 {
@@ -76,6 +78,25 @@ public:
     AudioPath& getAudioPath() noexcept { return audioPath; }
 
     //==============================================================================
+    // State and preset files (message thread). None of these needs the editor.
+    static constexpr const char* kStateTag = "Kelvane_Preset";
+
+    /** Adds the state attributes to an element tagged kStateTag. */
+    void writeStateXml(juce::XmlElement& xml) const;
+    /** Applies a state or preset element; anything not tagged kStateTag only updates
+        restoredBeforeFirstPrepare. */
+    void restoreStateXml(const juce::XmlElement& xml);
+    /** Restores a preset file; false (and nothing changed) when it is unreadable or not a preset. */
+    bool loadPresetFile(const juce::File& file);
+    /** Names the preset after the file and writes the state without the editor size, atomically;
+        false when the file could not be written (a previous file is then left as it was). */
+    bool savePresetFile(const juce::File& file);
+
+    PluginSettings& getSettings() noexcept { return *settings; }
+    const PluginSettings& getSettings() const noexcept { return *settings; }
+    juce::File getPresetsFolder() const { return settings->getPresetsFolder(); }
+
+    //==============================================================================
     // Shared with presets, the host state and the editor (message thread unless noted).
     juce::String presetName;
     float lastLoadedPresetIndex = 0.0f;
@@ -92,6 +113,7 @@ public:
 private:
     ReverbEngine engine;
     AudioPath audioPath;
+    std::unique_ptr<PluginSettings> settings;
     std::array<KX_NewFloatParameter*, kNumParameters> parameters{};
     std::atomic<bool> parametersDirty{true};
     std::atomic<int> lastChangedParameterIndex{-1};
