@@ -1,0 +1,253 @@
+#include "ProcessorFixture.h"
+#include "StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessmark;
+using namespace tessmark::test;
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> stateOf(KelvaneAudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    return juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+}
+} // namespace
+
+TEST(State, RoundTripCarriesEveryParameterAndTheName)
+{
+    auto source = makePreparedProcessor();
+    setValues(*source, kDistinctValues);
+    source->presetName = "Cathedral";
+
+    juce::MemoryBlock blob;
+    source->getStateInformation(blob);
+
+    auto target = makePreparedProcessor();
+    restore(*target, blob);
+
+    const auto restored = parameterValues(*target);
+    for (int i = 0; i < kNumParameters; ++i)
+        EXPECT_EQ(restored[static_cast<size_t>(i)], kDistinctValues[static_cast<size_t>(i)])
+            << kParameterSpecs[i].name;
+    EXPECT_EQ(target->getCurrentAlgorithm(), kShimmer);
+    EXPECT_EQ(target->presetName, "Cathedral");
+    EXPECT_EQ(target->stateVersion[0], 1);
+    EXPECT_EQ(target->stateVersion[1], 5);
+    EXPECT_EQ(target->stateVersion[2], 1);
+}
+
+TEST(State, AttributesInOrderWithTypeAsAnInteger)
+{
+    auto processor = makePreparedProcessor();
+    setPlain(*processor, kType, 3.0f);
+    processor->currentWidth = 777;
+    processor->currentHeight = 555;
+
+    const auto xml = stateOf(*processor);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("Kelvane_Preset"));
+    const std::vector<juce::String> expected{"presetName",
+                                             "majorVersion",
+                                             "minorVersion",
+                                             "revisionVersion",
+                                             "HQ",
+                                             "Type",
+                                             "PreDelay",
+                                             "Diffuse",
+                                             "Time",
+                                             "Mod",
+                                             "Tone",
+                                             "Param1",
+                                             "Param2",
+                                             "Mix",
+                                             "Active",
+                                             "Freeze",
+                                             "Limit",
+                                             "newCurrentWidth",
+                                             "newCurrentHeight"};
+    EXPECT_EQ(attributeNames(*xml), expected);
+    EXPECT_EQ(xml->getStringAttribute("Type"), "3");
+    EXPECT_EQ(xml->getStringAttribute("majorVersion"), "1");
+    EXPECT_EQ(xml->getStringAttribute("minorVersion"), "5");
+    EXPECT_EQ(xml->getStringAttribute("revisionVersion"), "1");
+    EXPECT_EQ(xml->getStringAttribute("Mix"), "0.5");
+    EXPECT_EQ(xml->getIntAttribute("newCurrentWidth"), 777);
+    EXPECT_EQ(xml->getIntAttribute("newCurrentHeight"), 555);
+}
+
+TEST(State, OldStatesReadTypeByTheirVersion)
+{
+    struct Case
+    {
+        const char* versionAndType;
+        int algorithm;
+    };
+    const Case cases[] = {
+        {"majorVersion=\"1\" minorVersion=\"1\" revisionVersion=\"0\" Type=\"0.5\"", kSpringy},
+        {"majorVersion=\"1\" minorVersion=\"0\" Type=\"0.5\"", kSpringy},
+        {"majorVersion=\"1\" minorVersion=\"2\" Type=\"0.5\"", kGlass},
+        {"majorVersion=\"1\" minorVersion=\"1\" Type=\"1\"", 9},
+        {"majorVersion=\"1\" minorVersion=\"2\" Type=\"1\"", kRoomB},
+        {"majorVersion=\"1\" minorVersion=\"1\"", kRoom}, // missing: Type's default
+        {"Type=\"0.5\"", kRoom},                          // no version: read as an integer
+        {"majorVersion=\"1\" minorVersion=\"3\" Type=\"0.5\"", kRoom},
+        {"majorVersion=\"1\" minorVersion=\"5\" Type=\"3\"", kPlate2},
+        {"majorVersion=\"1\" minorVersion=\"5\" Type=\"50\"", kRoomB}, // capped at the last
+        {"majorVersion=\"1\" minorVersion=\"5\"", kRoom},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.versionAndType);
+        auto processor = makePreparedProcessor();
+        setPlain(*processor, kType, 6.0f);
+        restore(*processor, stateBlob(juce::String("<Kelvane_Preset ") + c.versionAndType + "/>"));
+        EXPECT_EQ(processor->getCurrentAlgorithm(), c.algorithm);
+    }
+}
+
+TEST(State, MissingAttributesGiveDefaultsAndLocksKeepValues)
+{
+    auto processor = makePreparedProcessor();
+    setValues(*processor, kDistinctValues);
+    processor->parameterLocks[kDiffuse] = true;
+    processor->parameterLocks[kType] = true;
+
+    restore(*processor, stateBlob("<Kelvane_Preset majorVersion=\"1\" minorVersion=\"5\" Type=\"2\" "
+                                  "Diffuse=\"0.9\" Time=\"0.1\"/>"));
+
+    EXPECT_EQ(processor->getCurrentAlgorithm(), kPlate1) << "a locked Type is still restored";
+    EXPECT_EQ(processor->getParameter(kDiffuse).getValue(), kDistinctValues[kDiffuse]);
+    EXPECT_FLOAT_EQ(processor->getParameter(kTime).getValue(), 0.1f);
+    EXPECT_FLOAT_EQ(processor->getParameter(kMix).getValue(), 0.5f);  // missing: default 50 %
+    EXPECT_FLOAT_EQ(processor->getParameter(kTone).getValue(), 1.0f); // missing: 16000 Hz
+    EXPECT_EQ(processor->presetName, "");
+
+    processor->parameterLocks[kMix] = true;
+    setPlain(*processor, kMix, 20.0f);
+    restore(*processor, stateBlob("<Kelvane_Preset/>"));
+    EXPECT_FLOAT_EQ(processor->getParameter(kMix).getValue(), 0.2f);
+}
+
+TEST(State, ValuesOutsideTheRangeAreClampedAndNonNumbersGiveTheDefault)
+{
+    struct Case
+    {
+        const char* text;
+        float mix;
+    };
+    const Case cases[] = {
+        {"1e30", 1.0f}, {"-3", 0.0f},    {"1.5", 1.0f}, {"nan", 0.5f}, {"inf", 0.5f},
+        {"-inf", 0.5f}, {"1e999", 0.5f}, {"abc", 0.0f}, {"", 0.0f},    {"0.25", 0.25f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        auto processor = makePreparedProcessor();
+        restore(*processor, stateBlob(juce::String("<Kelvane_Preset Mix=\"") + c.text + "\"/>"));
+        EXPECT_EQ(processor->getParameter(kMix).getValue(), c.mix);
+    }
+
+    struct TypeCase
+    {
+        const char* attributes;
+        int algorithm;
+    };
+    const TypeCase typeCases[] = {
+        {"Type=\"99999999999999999999\"", kRoomB},
+        {"Type=\"-2147483648\"", kRoom},
+        {"Type=\"2147483647\"", kRoomB},
+        {"Type=\"-1\"", kRoom},
+        {"Type=\" 4\"", kSpringy},
+        {"majorVersion=\"1\" minorVersion=\"1\" Type=\"1e300\"", 9},
+        {"majorVersion=\"1\" minorVersion=\"2\" Type=\"nan\"", kRoom},
+        {"majorVersion=\"-2147483648\" minorVersion=\"99999999999\" Type=\"7\"", kShimmer},
+    };
+    for (const auto& c : typeCases)
+    {
+        SCOPED_TRACE(c.attributes);
+        auto processor = makePreparedProcessor();
+        restore(*processor, stateBlob(juce::String("<Kelvane_Preset ") + c.attributes + "/>"));
+        EXPECT_EQ(processor->getCurrentAlgorithm(), c.algorithm);
+        const float type = processor->getParameter(kType).getValue();
+        EXPECT_TRUE(type >= 0.0f && type <= 0.1f) << type;
+    }
+}
+
+TEST(State, EditorSizeOnlyFromAHostRestoreWithinTheWindow)
+{
+    const auto sized = stateBlob("<Kelvane_Preset newCurrentWidth=\"900\" newCurrentHeight=\"620\"/>");
+    const auto xml = juce::parseXML("<Kelvane_Preset newCurrentWidth=\"900\" newCurrentHeight=\"620\"/>");
+
+    auto processor = makePreparedProcessor();
+    restore(*processor, sized);
+    EXPECT_EQ(processor->currentWidth, 900);
+    EXPECT_EQ(processor->currentHeight, 620);
+
+    // A preset loaded long after the host's restore: the window has passed.
+    processor->currentWidth = 650;
+    processor->currentHeight = 448;
+    processor->lastSetStateTime = juce::Time::getMillisecondCounter() - 1000;
+    processor->restoreStateXml(*xml);
+    EXPECT_EQ(processor->currentWidth, 650);
+    EXPECT_EQ(processor->currentHeight, 448);
+
+    processor->lastSetStateTime = juce::Time::getMillisecondCounter() - 200;
+    processor->restoreStateXml(*xml);
+    EXPECT_EQ(processor->currentWidth, 650);
+
+    processor->lastSetStateTime = juce::Time::getMillisecondCounter();
+    processor->presetFileInProgress = true;
+    processor->restoreStateXml(*xml);
+    processor->presetFileInProgress = false;
+    EXPECT_EQ(processor->currentWidth, 650);
+
+    restore(*processor, stateBlob("<Kelvane_Preset newCurrentWidth=\"0\" newCurrentHeight=\"-5\"/>"));
+    EXPECT_EQ(processor->currentWidth, 650);
+    EXPECT_EQ(processor->currentHeight, 448);
+
+    restore(*processor, stateBlob("<Kelvane_Preset newCurrentWidth=\"1000\"/>"));
+    EXPECT_EQ(processor->currentWidth, 1000);
+    EXPECT_EQ(processor->currentHeight, 448);
+}
+
+TEST(State, SizeLeftOutOfPresetsAndOfStatesRestoredBeforeTheFirstPrepare)
+{
+    {
+        KelvaneAudioProcessor processor; // never prepared
+        EXPECT_TRUE(stateOf(processor)->hasAttribute("newCurrentWidth"));
+
+        restore(processor, stateBlob("<Kelvane_Preset Mix=\"0.3\"/>"));
+        EXPECT_TRUE(processor.restoredBeforeFirstPrepare.load());
+        EXPECT_FALSE(stateOf(processor)->hasAttribute("newCurrentWidth"));
+
+        processor.setPlayConfigDetails(2, 2, 48000.0, 256);
+        processor.prepareToPlay(48000.0, 256);
+        EXPECT_FALSE(stateOf(processor)->hasAttribute("newCurrentWidth")) << "until a restore after it";
+        EXPECT_FLOAT_EQ(processor.getParameter(kMix).getValue(), 0.3f);
+
+        restore(processor, stateBlob("<Kelvane_Preset Mix=\"0.4\"/>"));
+        EXPECT_FALSE(processor.restoredBeforeFirstPrepare.load());
+        EXPECT_TRUE(stateOf(processor)->hasAttribute("newCurrentWidth"));
+    }
+
+    auto processor = makePreparedProcessor();
+    processor->presetFileInProgress = true;
+    const auto xml = stateOf(*processor);
+    EXPECT_FALSE(xml->hasAttribute("newCurrentWidth"));
+    EXPECT_FALSE(xml->hasAttribute("newCurrentHeight"));
+}
+
+TEST(State, AnotherTagOnlyNotesWhetherTheFirstPrepareCameYet)
+{
+    KelvaneAudioProcessor processor;
+    setPlain(processor, kMix, 20.0f);
+    processor.presetName = "Kept";
+
+    restore(processor, stateBlob("<Other_Preset Mix=\"0.9\" presetName=\"x\"/>"));
+    EXPECT_TRUE(processor.restoredBeforeFirstPrepare.load());
+    EXPECT_FLOAT_EQ(processor.getParameter(kMix).getValue(), 0.2f);
+    EXPECT_EQ(processor.presetName, "Kept");
+}
