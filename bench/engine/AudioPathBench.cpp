@@ -1,5 +1,6 @@
 // Whole audio path (processBlock of the processor) per algorithm: ns per stereo frame at 48 kHz.
 #include "core/KelvaneAudioProcessor.h"
+#include "core/PluginSettings.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -72,8 +73,14 @@ BENCHMARK(BM_AudioPath)->Apply(algorithms)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
+    // Every processor reads and writes its settings file: keep that away from the user's folders.
+    const auto scratch = juce::File::createTempFile("kelvane-bench");
+    scratch.createDirectory();
+    tessmark::PluginSettings::setRootOverrideForTesting(scratch);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    tessmark::PluginSettings::setRootOverrideForTesting({});
+    scratch.deleteRecursively();
     return 0;
 }

@@ -31,6 +31,28 @@ const ExpectedParameter kExpected[] = {
     {"LIMIT", "Limit", 0.0f, "OFF"},
 };
 
+/** The plug-in keeps its settings and presets under the user's folders, and JUCE's LV2 host scans
+    ~/.lv2: point HOME at a scratch folder so that a test neither needs nor touches the user's own. */
+class ScopedScratchHome
+{
+public:
+    ScopedScratchHome() : previous(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
+    {
+        folder.createDirectory();
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedScratchHome()
+    {
+        setenv("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+    juce::File get() const { return folder; }
+
+private:
+    juce::String previous;
+    juce::File folder = juce::File::createTempFile("kelvane-home");
+};
+
 juce::AudioProcessor::BusesLayout layout(const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
     juce::AudioProcessor::BusesLayout l;
@@ -118,6 +140,7 @@ void checkHostedPlugin(juce::AudioPluginInstance& instance,
 
 TEST(HostedVst3, WhatAHostSees)
 {
+    ScopedScratchHome home;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile(found, KELVANE_VST3_BUNDLE);
@@ -164,14 +187,10 @@ TEST(HostedLv2, ManifestCarriesTheHttpUri)
 
 TEST(HostedLv2, WhatAHostSees)
 {
-    // JUCE's LV2 host scans ~/.lv2 and the system folders: point HOME at a scratch folder holding only
-    // our bundle, so the user's own plug-ins are neither needed nor touched.
-    juce::TemporaryFile home;
-    const auto homeDir = home.getFile();
+    ScopedScratchHome home;
+    const auto homeDir = home.get();
     ASSERT_TRUE(homeDir.getChildFile(".lv2").createDirectory());
     ASSERT_TRUE(juce::File(KELVANE_LV2_BUNDLE).copyDirectoryTo(homeDir.getChildFile(".lv2/Kelvane.lv2")));
-    const juce::String previousHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    setenv("HOME", homeDir.getFullPathName().toRawUTF8(), 1);
 
     {
         juce::LV2PluginFormat format;
@@ -190,7 +209,4 @@ TEST(HostedLv2, WhatAHostSees)
             *instance, [](const char* id) { return juce::String("des:" KELVANE_LV2_URI ":") + id; },
             false); // LV2 hosts get values, not the plug-in's texts
     }
-
-    setenv("HOME", previousHome.toRawUTF8(), 1);
-    homeDir.deleteRecursively();
 }
