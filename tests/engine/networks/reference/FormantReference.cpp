@@ -1,0 +1,133 @@
+#include "engine/networks/reference/FormantReference.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessmark::reference
+{
+
+using K = FormantConstants;
+
+void FormantNetwork::prepare(double newRate)
+{
+    rate = newRate;
+    freeze.setTime(K::kFreezeSeconds, rate);
+    freeze.current = 0.0f;
+
+    diffuser.prepare(rate);
+    inputFilter.prepare(rate);
+    inputFilter.setCutoff(std::min(K::kInputFilterHz, cutoffCap(rate)));
+
+    lfo.prepare(rate);
+    lfo.setRate(K::kLfoHz);
+
+    q = K::kPreparedQ;
+    for (size_t k = 0; k < kFormants; ++k)
+    {
+        designBand(k, K::kPreparedBandHz / rate);
+        bandA[k].reset();
+        bandB[k].reset();
+    }
+
+    hall.prepare(rate);
+}
+
+void FormantNetwork::reset()
+{
+    diffuser.clear();
+    inputFilter.reset();
+    for (size_t k = 0; k < kFormants; ++k)
+    {
+        bandA[k].reset();
+        bandB[k].reset();
+    }
+    hall.reset();
+}
+
+void FormantNetwork::designBand(size_t k, double fc)
+{
+    bandA[k].setup(Biquad::bandpass, fc, q, 0.0);
+    // Both halves of a formant share one design; copying saves the second tangent.
+    bandB[k].type = bandA[k].type;
+    bandB[k].a0 = bandA[k].a0;
+    bandB[k].a1 = bandA[k].a1;
+    bandB[k].a2 = bandA[k].a2;
+    bandB[k].b1 = bandA[k].b1;
+    bandB[k].b2 = bandA[k].b2;
+    bandB[k].Fc = bandA[k].Fc;
+    bandB[k].Q = bandA[k].Q;
+    bandB[k].peakGain = bandA[k].peakGain;
+}
+
+void FormantNetwork::updateCoefficients(const EngineValues& values)
+{
+    const float v = 4.0f * values.param1;
+    const int j = v <= 1.0f ? 0 : v <= 2.0f ? 1 : v <= 3.0f ? 2 : 3;
+    const float t = v - static_cast<float>(j);
+    const auto sj = static_cast<size_t>(j);
+    for (size_t k = 0; k < kFormants; ++k)
+    {
+        frequency[k] = (1.0f - t) * K::kFrequencies[sj][k] + t * K::kFrequencies[sj + 1][k];
+        levelDb[k] = (1.0f - t) * K::kLevelsDb[sj][k] + t * K::kLevelsDb[sj + 1][k];
+        levelGain[k] = levelDb[k] > -100.0f ? std::pow(10.0f, levelDb[k] / 20.0f) : 0.0f;
+    }
+
+    q = 4.0 * static_cast<double>(values.param2) + K::kMinQ;
+    for (size_t k = 0; k < kFormants; ++k)
+        designBand(k, static_cast<double>(frequency[k]) / rate);
+
+    diffuseAmount = values.diffuse;
+    hallGain = 0.5f + 0.5f * values.time;
+    hall.setToneAndModulation(values.toneHz, values.mod);
+
+    lfo.setRate(K::kLfoHz + K::kLfoHz * static_cast<double>(values.mod));
+    modDepth = values.mod;
+}
+
+void FormantNetwork::shapeFormants(const float* left, const float* right, float* hallInput, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float frz = freeze.step();
+        lfo.advanceShape(KX_QuadratureOsc::sine);
+        const auto u = static_cast<float>(lfo.value);
+        const float s = left[i] + right[i];
+        const float lp = inputFilter.process(std::tanh(s));
+        const auto in = static_cast<double>((1.0f - frz) * K::kInputScale * (s - lp));
+
+        float e = 0.0f;
+        for (size_t k = 0; k < kFormants; ++k)
+        {
+            const float f = frequency[k] + u * frequency[k] * 0.5f * modDepth;
+            const double fc = static_cast<double>(f) / rate;
+            // Without modulation the design would come out the same every sample.
+            if (fc != bandA[k].Fc || q != bandA[k].Q)
+                designBand(k, fc);
+            const auto y = static_cast<float>(bandB[k].process(bandA[k].process(in)));
+            e += levelGain[k] * y;
+        }
+        hallInput[i] = K::kOutputGain * e;
+    }
+}
+
+void FormantNetwork::process(float* left, float* right, int n)
+{
+    // The engine hands at most kMaxNetworkBlock samples; longer blocks go through in pieces all the same.
+    for (int start = 0; start < n; start += kMaxNetworkBlock)
+    {
+        const int m = std::min(kMaxNetworkBlock, n - start);
+        float* l = left + start;
+        float* r = right + start;
+        diffuser.process(l, r, m, diffuseAmount);
+
+        std::array<float, kMaxNetworkBlock> hallL;
+        std::array<float, kMaxNetworkBlock> hallR;
+        shapeFormants(l, r, hallL.data(), m);
+        std::copy(hallL.begin(), hallL.begin() + m, hallR.begin());
+        hall.processWithLoopGain(hallL.data(), hallR.data(), m, hallGain);
+        std::copy(hallL.begin(), hallL.begin() + m, l);
+        std::copy(hallR.begin(), hallR.begin() + m, r);
+    }
+}
+
+} // namespace tessmark::reference

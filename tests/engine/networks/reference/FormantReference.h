@@ -1,0 +1,88 @@
+#pragma once
+
+// Frozen copy of the plain per-sample network, kept only for the tests: ReferencePathTest renders the
+// optimised network against it. Change it only together with a deliberate change of the sound.
+
+#include "dsp/Biquad.h"
+#include "dsp/InputDiffuser.h"
+#include "dsp/OnePoleSmoother.h"
+#include "dsp/QuadratureOsc.h"
+#include "dsp/SatOnePole.h"
+#include "engine/networks/ReverbNetwork.h"
+#include "engine/networks/reference/HallReference.h"
+
+#include <array>
+
+namespace tessmark::reference
+{
+
+/** Formant's constants: five vowel-like sets of three formants (Hz) and their levels (dB), which
+    Param 1 crosses from the first to the last. */
+struct FormantConstants
+{
+    static constexpr int kSets = 5;
+    static constexpr int kFormants = 3;
+    static constexpr float kFrequencies[kSets][kFormants] = {{730.0f, 1100.0f, 2450.0f},
+                                                             {400.0f, 1700.0f, 2300.0f},
+                                                             {238.0f, 1741.0f, 2450.0f},
+                                                             {570.0f, 850.0f, 2400.0f},
+                                                             {440.0f, 1000.0f, 2250.0f}};
+    static constexpr float kLevelsDb[kSets][kFormants] = {{0.0f, -6.0f, -12.0f},
+                                                          {0.0f, -9.0f, -8.0f},
+                                                          {0.0f, -20.0f, -16.0f},
+                                                          {0.0f, -12.0f, -26.0f},
+                                                          {0.0f, -12.0f, -29.0f}};
+    static constexpr double kFreezeSeconds = 0.001;
+    static constexpr double kInputFilterHz = 250.0;
+    static constexpr double kLfoHz = 0.1; // plus 0.1 Hz at full Mod
+    static constexpr double kPreparedBandHz = 400.0;
+    static constexpr double kPreparedQ = 0.5;
+    static constexpr double kMinQ = 0.7071; // Param 2 adds up to 4
+    static constexpr float kInputScale = 0.5f;
+    static constexpr float kOutputGain = 1.99526231f; // 10^0.3, about +6 dB after the narrow bands
+};
+
+/** Diffused input through three modulated formant band-passes (each two cascaded biquads) into a Hall
+    ring of its own. Per sample: one sine step, one tanh and saturating low-pass, six biquads redesigned
+    (three tangents, the second of each pair copies the first) while Mod moves them, plus the Hall ring;
+    the input diffuser runs over the block first. */
+class FormantNetwork final : public ReverbNetwork
+{
+public:
+    static constexpr int kFormants = FormantConstants::kFormants;
+
+    void prepare(double rate) override;
+    void reset() override;
+    void updateCoefficients(const EngineValues& values) override;
+    void process(float* left, float* right, int n) override;
+    /** Mutes this network's input and holds the hall's loop together. */
+    void setFreeze(bool on) override
+    {
+        freeze.target = on ? 1.0f : 0.0f;
+        hall.setFreeze(on);
+    }
+
+    /** The formant stage alone: writes the hall's input for n samples of the (already diffused) block.
+        Advances the freeze smoother, the LFO and the filter states. */
+    void shapeFormants(const float* left, const float* right, float* hallInput, int n);
+
+    double rate = 44100.0;
+    OnePoleSmoother freeze;
+    InputDiffuser diffuser;
+    float diffuseAmount = 0.0f;
+    SatOnePole inputFilter;
+    KX_QuadratureOsc lfo;
+    float modDepth = 0.0f;
+    std::array<float, kFormants> frequency{}; // Hz
+    std::array<float, kFormants> levelDb{};
+    std::array<float, kFormants> levelGain{}; // 10^(L/20), 0 at or below -100 dB
+    double q = FormantConstants::kPreparedQ;
+    std::array<Biquad, kFormants> bandA, bandB;
+    HallNetwork hall; // its own coefficient update never runs: input gain, input filter and EQs stay prepared
+    float hallGain = 0.75f;
+
+private:
+    void designBand(size_t k, double fc);
+};
+
+} // namespace tessmark::reference

@@ -1,0 +1,180 @@
+#include "engine/networks/reference/RoomReference.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessmark::reference
+{
+
+using RC = RoomConstants;
+
+template <bool LoopAllpass> CombRoomNetwork<LoopAllpass>::CombRoomNetwork()
+{
+    for (auto& osc : oscillators)
+        osc.shape = KX_QuadratureOsc::rand;
+}
+
+template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepareLine(CombLine& line, double baseMs)
+{
+    line.capacity = std::max(1, msToSamples(RC::combCapacityMs, rate));
+    line.buffer.assign(static_cast<size_t>(line.capacity), 0.0f);
+    line.writeIndex = 0;
+    line.baseGlide.setTime(RC::baseGlideSeconds, rate);
+    line.modGlide.setTime(RC::modGlideSeconds, rate);
+    line.totalGlide.setTime(RC::totalGlideSeconds, rate);
+    line.totalGlide.target = 0.1f;
+    line.delayMs = static_cast<float>(baseMs);
+    line.baseSamples = msToSamples(baseMs, rate);
+    line.baseGlide.target = static_cast<float>(line.baseSamples);
+    line.previousRead = 0.0f;
+    line.previousResult = 0.0f;
+}
+
+template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepare(double sampleRate)
+{
+    rate = sampleRate;
+    const double rightExtraMs = RC::rightExtraSamples * 1000.0 / rate;
+    for (size_t i = 0; i < RC::baseMs.size(); ++i)
+    {
+        prepareLine(left[i], RC::baseMs[i]);
+        prepareLine(right[i], RC::baseMs[i] + rightExtraMs);
+    }
+    for (auto& osc : oscillators)
+    {
+        osc.prepare(rate);
+        osc.setRate(RC::preparedModHz);
+    }
+    freeze.setTime(0.001, rate);
+    freeze.reset(0.0f);
+
+    outputAllpassL.prepare(msToSamples(RC::outputAllpassCapacityMs, rate));
+    outputAllpassR.prepare(msToSamples(RC::outputAllpassCapacityMs, rate));
+    outputAllpassL.delay = msToSamples(RC::outputAllpassMs, rate);
+    outputAllpassR.delay = outputAllpassL.delay;
+
+    const double inputHz = std::min(RC::preparedInputFilterHz, cutoffCap(rate));
+    inputFilterL.prepare(rate);
+    inputFilterR.prepare(rate);
+    inputFilterL.setCutoffUnclamped(inputHz);
+    inputFilterR.setCutoffUnclamped(inputHz);
+}
+
+template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::reset()
+{
+    for (auto* bank : {&left, &right})
+        for (auto& line : *bank)
+        {
+            std::fill(line.buffer.begin(), line.buffer.end(), 0.0f);
+            line.writeIndex = 0;
+        }
+    outputAllpassL.clear();
+    outputAllpassR.clear();
+}
+
+template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::updateCoefficients(const EngineValues& values)
+{
+    inputGain = RC::runningInputGain;
+    size = 0.7f + 0.3f * values.param1;
+    const double s = static_cast<double>(size);
+    const double rightExtraMs = RC::rightExtraSamples * 1000.0 / rate;
+    // The whole bank decays by 60 dB in s * decayMs: the size lengthens the combs and the decay alike.
+    const double t60Seconds = s * static_cast<double>(values.decayMs) / 1000.0;
+
+    for (size_t i = 0; i < RC::baseMs.size(); ++i)
+    {
+        left[i].delayMs = static_cast<float>(s * RC::baseMs[i]);
+        right[i].delayMs = static_cast<float>(s * (RC::baseMs[i] + rightExtraMs));
+        for (auto* line : {&left[i], &right[i]})
+        {
+            line->baseSamples = msToSamples(static_cast<double>(line->delayMs), rate);
+            if constexpr (!LoopAllpass)
+                line->baseGlide.target = static_cast<float>(line->baseSamples);
+            line->feedbackGain = decayGain(line->baseSamples, rate, t60Seconds);
+        }
+    }
+
+    damping = 1.0f - values.tone;
+
+    const double modHz = 0.5 + 1.5 * static_cast<double>(values.mod);
+    for (auto& osc : oscillators)
+        osc.setRate(modHz);
+    modDepth = values.mod;
+
+    inputFilterL.setCutoff(static_cast<double>(values.p2Plain));
+    inputFilterR.setCutoff(static_cast<double>(values.p2Plain));
+}
+
+template <bool LoopAllpass>
+float CombRoomNetwork<LoopAllpass>::CombLine::process(float in, int wanderSamples, float depth, float dEff,
+                                                      bool frozen)
+{
+    modSamples = wanderSamples;
+    modGlide.target = static_cast<float>(modSamples);
+    float t;
+    if constexpr (LoopAllpass)
+        t = guard(modGlide.step() * depth) + static_cast<float>(baseSamples);
+    else
+        t = baseGlide.step() + modGlide.step() * depth;
+    totalGlide.target = t;
+    const float d = guard(totalGlide.step());
+
+    // Read as a glide delay does: one sample behind the nominal delay.
+    const float p = wrapPosition(static_cast<float>(writeIndex) - d, static_cast<float>(capacity));
+    const int m = static_cast<int>(p);
+    const float f = p - static_cast<float>(m);
+    float r = f * buffer[static_cast<size_t>(wrapIndex(m, capacity))] +
+              (1.0f - f) * buffer[static_cast<size_t>(wrapIndex(m - 1, capacity))];
+
+    if constexpr (LoopAllpass)
+    {
+        const float a =
+            RC::loopAllpassCoefficient * r + previousRead - RC::loopAllpassCoefficient * previousResult;
+        previousRead = r;
+        previousResult = a;
+        r = a;
+    }
+
+    dampState = r * (1.0f - dEff) + dampState * dEff;
+    const float g = frozen ? 1.0f : feedbackGain;
+    const int w = writeIndex >= capacity ? writeIndex - capacity : writeIndex;
+    buffer[static_cast<size_t>(w)] = quantise(dampState * g + in);
+    writeIndex = w + 1;
+    return r;
+}
+
+template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::process(float* xL, float* xR, int n)
+{
+    const double leftWander = RC::leftWanderMs * rate * 0.001;
+    const double rightWander = RC::rightWanderMs * rate * 0.001;
+
+    for (int s = 0; s < n; ++s)
+    {
+        const float frz = freeze.step();
+        const bool frozen = frz != 0.0f;
+
+        // The raw sample minus its saturated low-pass: a high-pass at Param 2.
+        const float inL = (xL[s] - inputFilterL.process(std::tanh(xL[s]))) * inputGain * (1.0f - frz);
+        const float inR = (xR[s] - inputFilterR.process(std::tanh(xR[s]))) * inputGain * (1.0f - frz);
+        const float dEff = damping * (1.0f - frz);
+
+        float sumL = 0.0f, sumR = 0.0f;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            auto& osc = oscillators[i];
+            osc.advanceRandomHold();
+            const double m = osc.value;
+            sumL += RC::combOutputGain *
+                    left[i].process(inL, static_cast<int>(m * leftWander), modDepth, dEff, frozen);
+            const float sign = (i % 2 == 0) ? RC::combOutputGain : -RC::combOutputGain;
+            sumR += sign * right[i].process(inR, static_cast<int>(m * rightWander), modDepth, dEff, frozen);
+        }
+
+        xL[s] = outputAllpassL.process(sumL, RC::outputAllpassGain);
+        xR[s] = outputAllpassR.process(sumR, RC::outputAllpassGain);
+    }
+}
+
+template class CombRoomNetwork<false>;
+template class CombRoomNetwork<true>;
+
+} // namespace tessmark::reference

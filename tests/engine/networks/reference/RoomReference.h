@@ -1,0 +1,97 @@
+#pragma once
+
+// Frozen copy of the plain per-sample network, kept only for the tests: ReferencePathTest renders the
+// optimised network against it. Change it only together with a deliberate change of the sound.
+
+#include "dsp/FixedAllpass.h"
+#include "dsp/OnePoleSmoother.h"
+#include "dsp/QuadratureOsc.h"
+#include "dsp/SatOnePole.h"
+#include "engine/networks/ReverbNetwork.h"
+
+#include <array>
+#include <vector>
+
+namespace tessmark::reference
+{
+
+/** The comb rooms' constants. */
+struct RoomConstants
+{
+    static constexpr int kCombs = 6;
+    static constexpr std::array<double, kCombs> baseMs{50.0, 56.0, 61.0, 68.0, 72.0, 78.0};
+    static constexpr double rightExtraSamples = 23.0; // right delays are this many samples longer
+    static constexpr double combCapacityMs = 80.0;
+    static constexpr double baseGlideSeconds = 0.05;
+    static constexpr double modGlideSeconds = 0.05;
+    static constexpr double totalGlideSeconds = 0.001;
+    static constexpr double leftWanderMs = 0.5;
+    static constexpr double rightWanderMs = 0.45;
+    static constexpr float combOutputGain = 0.7f;
+    static constexpr float loopAllpassCoefficient = 0.6f; // Room B only
+    static constexpr double outputAllpassCapacityMs = 10.0;
+    static constexpr double outputAllpassMs = 6.0;
+    static constexpr float outputAllpassGain = 0.7f;
+    static constexpr double preparedInputFilterHz = 20.0;
+    static constexpr float initialInputGain = 0.5f; // until the first coefficient update
+    static constexpr float runningInputGain = 0.25f;
+    static constexpr double preparedModHz = 0.5;
+};
+
+/** Six lowpass-feedback combs per channel with randomly wandering delays, summed into one allpass per
+    channel; the right bank is 23 samples longer and sums with alternating signs. Room B puts a first-order
+    allpass inside every comb loop and does not smooth the base delay.
+
+    Per sample: twelve comb lines (three smoother steps and a two-tap read each), six oscillator steps,
+    two allpasses and two saturating input filters (three tanh per channel). */
+template <bool LoopAllpass> class CombRoomNetwork final : public ReverbNetwork
+{
+public:
+    CombRoomNetwork();
+
+    void prepare(double sampleRate) override;
+    void reset() override;
+    void updateCoefficients(const EngineValues& values) override;
+    void process(float* left, float* right, int n) override;
+    void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
+
+private:
+    struct CombLine
+    {
+        std::vector<float> buffer;
+        int capacity = 1;
+        int writeIndex = 0; // may equal capacity until the next write wraps it
+        float delayMs = 0.0f;
+        int baseSamples = 0;
+        int modSamples = 0;
+        float feedbackGain = 0.0f;
+        float dampState = 0.0f;
+        OnePoleSmoother baseGlide, modGlide, totalGlide;
+        float previousRead = 0.0f;   // loop allpass input memory (Room B)
+        float previousResult = 0.0f; // loop allpass output memory (Room B)
+
+        /** One comb step: returns the read (Room B: the loop allpass result) that goes to the output. */
+        float process(float in, int wanderSamples, float modDepth, float dEff, bool frozen);
+    };
+
+    void prepareLine(CombLine& line, double baseMs);
+
+    double rate = 48000.0;
+    float inputGain = RoomConstants::initialInputGain;
+    float size = 1.0f;
+    float damping = 0.0f;
+    float modDepth = 0.0f;
+    OnePoleSmoother freeze;
+    SatOnePole inputFilterL, inputFilterR;
+    std::array<CombLine, RoomConstants::kCombs> left, right;
+    std::array<KX_QuadratureOsc, RoomConstants::kCombs> oscillators;
+    FixedAllpass outputAllpassL, outputAllpassR;
+};
+
+using RoomNetwork = CombRoomNetwork<false>;
+using RoomBNetwork = CombRoomNetwork<true>;
+
+extern template class CombRoomNetwork<false>;
+extern template class CombRoomNetwork<true>;
+
+} // namespace tessmark::reference
