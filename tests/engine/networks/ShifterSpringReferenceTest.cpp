@@ -1,0 +1,251 @@
+#include "NetworkTestSupport.h"
+#include "engine/networks/BodeNetwork.h"
+#include "engine/networks/FlowNetwork.h"
+#include "engine/networks/GlassNetwork.h"
+#include "engine/networks/ShimmerNetwork.h"
+#include "engine/networks/SpringyNetwork.h"
+#include "engine/networks/reference/BodeReference.h"
+#include "engine/networks/reference/FlowReference.h"
+#include "engine/networks/reference/GlassReference.h"
+#include "engine/networks/reference/ShimmerReference.h"
+#include "engine/networks/reference/SpringyReference.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+// Springy, Glass, Flow, Shimmer and Bode against frozen plain per-sample copies: the optimised networks
+// may reorder float arithmetic and batch work across samples, lines and stages, but must compute the same
+// reverb. Both sides get identical values and oscillator seeds.
+
+namespace tessmark
+{
+namespace
+{
+
+using namespace test;
+
+constexpr double kBoundDb = -90.0;
+
+struct Setting
+{
+    const char* label;
+    float time, tone, mod, param1, param2, diffuse;
+    float semitones1, semitones2; // Shimmer's intervals
+    float shiftHz;                // Bode's shift
+    bool freezeInMiddle;          // frozen from 0.5 s to 1.2 s
+    bool changeHalfway;           // a second coefficient update at 1 s
+};
+
+// Time and Tone low, default and high; Mod at 0.5 and at 0; Param 1 sweeps dispersion, EQ and blend;
+// Shimmer with and without intervals, Bode with and without a shift.
+const Setting kSettings[] = {
+    {"default mod 0.5", 0.5f, 1.0f, 0.5f, 0.5f, 0.5f, 0.0f, 12.0f, 0.0f, 0.0f, false, false},
+    {"default mod 0", 0.5f, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, false, false},
+    {"short dark mod 0.5", 0.3f, 0.4f, 0.5f, 0.0f, 0.1f, 0.5f, -5.0f, 7.0f, 3.7f, false, false},
+    {"long bright mod 0", 0.8f, 0.9f, 0.0f, 1.0f, 1.0f, 1.0f, 7.0f, -12.0f, 120.0f, false, false},
+    {"full mod, freeze", 0.6f, 0.7f, 1.0f, 0.3f, 0.7f, 0.0f, 12.0f, 19.0f, 25.0f, true, false},
+    {"values change halfway", 0.45f, 0.8f, 0.5f, 0.8f, 0.2f, 0.3f, 5.0f, 0.0f, 0.0f, false, true},
+};
+
+EngineValues valuesFor(const Setting& s)
+{
+    EngineValues v;
+    v.time = s.time;
+    v.decayMs = decayMsFor(s.time);
+    v.tone = s.tone;
+    v.toneHz = 20.0f * std::pow(1000.0f, s.tone); // 20 Hz .. 20 kHz, clamped by the filters
+    v.mod = s.mod;
+    v.param1 = s.param1;
+    v.p1Plain = -12.0f + 24.0f * s.param1; // EQ dB
+    v.p1Semitones = s.semitones1;
+    v.p1ShiftHz = s.shiftHz;
+    v.param2 = s.param2;
+    v.p2Plain = 20.0f + 480.0f * s.param2; // input filter Hz
+    v.p2Semitones = s.semitones2;
+    v.diffuse = s.diffuse;
+    return v;
+}
+
+EngineValues changedValues(EngineValues v)
+{
+    v.mod = 1.0f - v.mod;
+    v.time = 0.9f * v.time;
+    v.decayMs = decayMsFor(v.time);
+    v.param1 = 1.0f - v.param1;
+    v.p1Plain = -v.p1Plain;
+    v.param2 = 1.0f - v.param2;
+    v.p2Plain = 20.0f + 480.0f * v.param2;
+    v.toneHz = 0.5f * v.toneHz;
+    v.tone = 0.8f * v.tone;
+    v.p1Semitones = -v.p1Semitones;
+    v.p2Semitones = 3.0f;
+    v.p1ShiftHz = 11.0f;
+    return v;
+}
+
+std::vector<float> noiseBurst(size_t length, float amplitude)
+{
+    std::vector<float> x(length);
+    uint32_t seed = 12345u;
+    for (auto& v : x)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    return x;
+}
+
+/** Renders input through the network for two seconds in blocks of `block`, with the setting's freeze and
+    halfway update. Left gets the input, right the input inverted and one sample later, so the channels
+    differ. */
+StereoSignal renderSetting(ReverbNetwork& net, const Setting& s, const std::vector<float>& input, double fs,
+                           int block)
+{
+    const auto length = static_cast<size_t>(2.0 * fs);
+    const auto freezeOn = static_cast<size_t>(0.5 * fs), freezeOff = static_cast<size_t>(1.2 * fs);
+    const auto change = static_cast<size_t>(1.0 * fs);
+    StereoSignal out;
+    out.left.assign(length, 0.0f);
+    out.right.assign(length, 0.0f);
+    for (size_t n = 0; n < input.size() && n < length; ++n)
+    {
+        out.left[n] = input[n];
+        if (n + 1 < length)
+            out.right[n + 1] = -0.7f * input[n];
+    }
+    for (size_t start = 0; start < length;)
+    {
+        size_t end = std::min(length, start + static_cast<size_t>(block));
+        for (const size_t event : {freezeOn, freezeOff, change})
+            if (event > start && event < end)
+                end = event;
+        if (s.freezeInMiddle && start == freezeOn)
+            net.setFreeze(true);
+        if (s.freezeInMiddle && start == freezeOff)
+            net.setFreeze(false);
+        if (s.changeHalfway && start == change)
+            net.updateCoefficients(changedValues(valuesFor(s)));
+        net.process(out.left.data() + start, out.right.data() + start, static_cast<int>(end - start));
+        start = end;
+    }
+    return out;
+}
+
+/** Error energy over signal energy (dB) of both channels; -inf when identical. */
+double errorDb(const StereoSignal& optimised, const StereoSignal& reference)
+{
+    double err = 0.0, sig = 0.0;
+    for (size_t n = 0; n < reference.left.size(); ++n)
+    {
+        const double dl = static_cast<double>(optimised.left[n]) - static_cast<double>(reference.left[n]);
+        const double dr = static_cast<double>(optimised.right[n]) - static_cast<double>(reference.right[n]);
+        err += dl * dl + dr * dr;
+        sig += static_cast<double>(reference.left[n]) * static_cast<double>(reference.left[n]) +
+               static_cast<double>(reference.right[n]) * static_cast<double>(reference.right[n]);
+    }
+    if (err == 0.0)
+        return -std::numeric_limits<double>::infinity();
+    return 10.0 * std::log10(err / std::max(sig, 1e-300));
+}
+
+/** Every setting, an impulse and a noise burst at 48 kHz in blocks of 512; the changing setting also at
+    44.1 kHz in blocks of 97 and at 96 kHz in blocks longer than the networks' internal pieces. Checks the
+    bound and prints the worst error in dB. */
+template <typename Optimised, typename Reference> void checkAgainstReference(const char* name)
+{
+    double worst = -std::numeric_limits<double>::infinity();
+    struct Input
+    {
+        const char* label;
+        std::vector<float> samples;
+    };
+    const Input inputs[] = {{"impulse", impulse(1.0f)}, {"noise burst", noiseBurst(4800, 0.5f)}};
+    struct Run
+    {
+        double fs;
+        int block;
+    };
+    const Run runs[] = {{48000.0, 512}, {44100.0, 97}, {96000.0, 5000}};
+
+    for (const auto& run : runs)
+        for (const auto& setting : kSettings)
+        {
+            if (run.fs != 48000.0 && setting.changeHalfway == false)
+                continue;
+            for (const auto& input : inputs)
+            {
+                // Same seed for every oscillator on both sides, as both construct them in the same order.
+                ModSeed::setFixed(0x5eed1234);
+                auto optimised = std::make_unique<Optimised>();
+                auto reference = std::make_unique<Reference>();
+                ModSeed::clear();
+
+                const EngineValues values = valuesFor(setting);
+                optimised->prepare(run.fs);
+                reference->prepare(run.fs);
+                optimised->updateCoefficients(values);
+                reference->updateCoefficients(values);
+
+                const auto a = renderSetting(*optimised, setting, input.samples, run.fs, run.block);
+                const auto b = renderSetting(*reference, setting, input.samples, run.fs, run.block);
+                ASSERT_GT(energy(b.left, 0, b.left.size()) + energy(b.right, 0, b.right.size()), 1e-6)
+                    << name << ": the reference render is silent";
+                ASSERT_TRUE(allFinite(a)) << name;
+                const double db = errorDb(a, b);
+                EXPECT_LE(db, kBoundDb)
+                    << name << ", " << setting.label << ", " << input.label << ", " << run.fs << " Hz";
+                worst = std::max(worst, db);
+            }
+        }
+    std::printf("[ reference ] %s: worst error %.1f dB\n", name, worst);
+}
+
+TEST(ReferencePathShifterSpring, SpringyMatchesReference)
+{
+    checkAgainstReference<SpringyNetwork, reference::SpringyNetwork>("Springy");
+}
+
+TEST(ReferencePathShifterSpring, GlassMatchesReference)
+{
+    checkAgainstReference<GlassNetwork, reference::GlassNetwork>("Glass");
+}
+
+TEST(ReferencePathShifterSpring, FlowMatchesReference)
+{
+    checkAgainstReference<FlowNetwork, reference::FlowNetwork>("Flow");
+}
+
+TEST(ReferencePathShifterSpring, ShimmerMatchesReference)
+{
+    checkAgainstReference<ShimmerNetwork, reference::ShimmerNetwork>("Shimmer");
+}
+
+TEST(ReferencePathShifterSpring, BodeMatchesReference)
+{
+    checkAgainstReference<BodeNetwork, reference::BodeNetwork>("Bode");
+}
+
+// A shift that differs by one hertz must show far above the bound, or the check would pass anything.
+TEST(ReferencePathShifterSpring, ErrorMeasureSeesAChangedShift)
+{
+    ModSeed::setFixed(7);
+    BodeNetwork a;
+    reference::BodeNetwork b;
+    ModSeed::clear();
+    Setting s = kSettings[3];
+    a.prepare(48000.0);
+    b.prepare(48000.0);
+    a.updateCoefficients(valuesFor(s));
+    s.shiftHz += 1.0f;
+    b.updateCoefficients(valuesFor(s));
+    const auto ra = renderSetting(a, kSettings[3], impulse(1.0f), 48000.0, 512);
+    const auto rb = renderSetting(b, kSettings[3], impulse(1.0f), 48000.0, 512);
+    EXPECT_GT(errorDb(ra, rb), -40.0);
+}
+
+} // namespace
+} // namespace tessmark

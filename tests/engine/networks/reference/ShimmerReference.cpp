@@ -1,0 +1,179 @@
+#include "engine/networks/reference/ShimmerReference.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessmark::reference
+{
+
+using K = ShimmerConstants;
+
+void ShimmerNetwork::prepare(double newRate)
+{
+    rate = newRate;
+
+    freeze.setTime(K::kFreezeSeconds, rate);
+    freeze.current = 0.0f;
+    for (auto* s : {&feedbackSmoother, &vibratoSmoother, &lineModSmoother, &gate1, &gate2})
+    {
+        s->setTime(K::kSmootherSeconds, rate);
+        s->current = 0.0f;
+    }
+
+    lfo.prepare(rate);
+    lfo.setRate(K::kLfoHz);
+    vibratoA.prepare(rate);
+    vibratoA.setRate(K::kVibratoAHz);
+    vibratoB.prepare(rate);
+    vibratoB.setRate(K::kVibratoBHz);
+
+    for (auto* line : {&lineL, &lineR})
+    {
+        line->prepare(rate, K::kLineCapacityMs, K::kLineGlideSeconds);
+        line->setDelayMs(K::kLineDelayMs);
+    }
+
+    for (auto* filter : {&toneFilterL, &toneFilterR})
+    {
+        filter->prepare(rate);
+        filter->setCutoff(std::min(static_cast<double>(toneHz), K::kPreparedToneMaxHz));
+    }
+
+    for (auto* shifter : {&shifter1, &shifter2, &shifter3, &shifter4})
+        shifter->prepare(rate);
+
+    chain1.prepare(rate, K::kChain1Ms[3]);
+    chain1.setDelays(true, K::kChain1Ms[0], K::kChain1Ms[1], K::kChain1Ms[2], K::kChain1Ms[3]);
+    chain1.setGains(K::kChain1Gains[0], K::kChain1Gains[1], K::kChain1Gains[2], K::kChain1Gains[3]);
+    chain2.prepare(rate, K::kChain2Ms[3]);
+    chain2.setDelays(true, K::kChain2Ms[0], K::kChain2Ms[1], K::kChain2Ms[2], K::kChain2Ms[3]);
+    chain2.setGains(K::kChain2Gains[0], K::kChain2Gains[1], K::kChain2Gains[2], K::kChain2Gains[3]);
+
+    for (auto* hp : {&hpL, &hpR})
+    {
+        hp->setup(Biquad::highpass, K::kHighPassHz / rate, K::kHighPassQ, 0.0);
+        hp->reset();
+    }
+
+    feedbackL = feedbackR = 0.0f;
+}
+
+void ShimmerNetwork::reset()
+{
+    lineL.clear();
+    lineR.clear();
+    for (auto* shifter : {&shifter1, &shifter2, &shifter3, &shifter4})
+        shifter->clear();
+    chain1.clear();
+    chain2.clear();
+    toneFilterL.reset();
+    toneFilterR.reset();
+    hpL.reset();
+    hpR.reset();
+    feedbackL = feedbackR = 0.0f;
+}
+
+void ShimmerNetwork::updateCoefficients(const EngineValues& values)
+{
+    lineModSmoother.target = 1.0f + 3.0f * values.diffuse;
+    feedbackSmoother.target = 0.5f + 0.5f * values.time;
+    vibratoSmoother.target = values.mod;
+
+    toneHz = values.toneHz;
+    toneFilterL.setCutoff(toneHz);
+    toneFilterR.setCutoff(toneHz);
+
+    // The shifters return to a full wet mix only once an interval actually changes, so a freshly
+    // prepared network keeps its half-dry shifters until then.
+    const auto applyInterval = [](float s, float& interval, bool& active, PitchShifter& a, PitchShifter& b)
+    {
+        active = s != 0.0f;
+        if (s != interval)
+        {
+            setPairInterval(a, b, s);
+            a.semitones = b.semitones = s;
+            a.shiftMix = b.shiftMix = 1.0f;
+            interval = s;
+        }
+    };
+    applyInterval(values.p1Semitones, interval1, active1, shifter1, shifter2);
+    applyInterval(values.p2Semitones, interval2, active2, shifter3, shifter4);
+
+    const bool vibratoOn = values.mod > 0.001f;
+    const auto applyGate = [](bool on, bool& gateOn, OnePoleSmoother& gate)
+    {
+        if (on != gateOn)
+        {
+            gate.target = on ? 1.0f : 0.0f;
+            gateOn = on;
+        }
+    };
+    applyGate(active1 || vibratoOn, gateOn1, gate1);
+    applyGate(active2 || vibratoOn, gateOn2, gate2);
+}
+
+void ShimmerNetwork::setPairInterval(PitchShifter& a, PitchShifter& b, float s)
+{
+    a.setInterval(s);
+    if (s != 0.0f)
+        b.speed = a.speed;
+    else
+        b.setInterval(0.0f);
+}
+
+void ShimmerNetwork::process(float* left, float* right, int n)
+{
+    const auto samplesPerMs = static_cast<float>(rate * 0.001);
+    for (int i = 0; i < n; ++i)
+    {
+        const float frz = freeze.step();
+        const float fb = feedbackSmoother.step();
+        const float vib = vibratoSmoother.step();
+
+        lfo.advanceRandomHold();
+        const auto r = static_cast<float>(lfo.heldUnipolar);
+        vibratoA.advanceShape(KX_QuadratureOsc::sine);
+        vibratoB.advanceShape(KX_QuadratureOsc::sine);
+
+        const float m = lineModSmoother.step();
+        const float o = m * (r * 0.25f - 0.125f);
+        lineL.glide.target = (static_cast<float>(K::kLineDelayMs) + o) * samplesPerMs;
+        lineR.glide.target = (static_cast<float>(K::kLineDelayMs) - o) * samplesPerMs;
+
+        const float vA = static_cast<float>(vibratoA.value) * 0.5f * vib;
+        const float vB = static_cast<float>(vibratoB.value) * 0.5f * vib;
+        setPairInterval(shifter1, shifter2, interval1 + vA);
+        setPairInterval(shifter3, shifter4, interval2 + vB);
+
+        const float g = frz != 0.0f ? 1.0f : K::kLoopScale * fb;
+        const float loopL = lineL.process(feedbackL, 0.0f) * g + left[i] * (1.0f - frz) * K::kInputGain;
+        const float loopR = lineR.process(feedbackR, 0.0f) * g + right[i] * (1.0f - frz) * K::kInputGain;
+
+        // Frozen, the tone filters drop out of the loop so the held tail keeps its brightness.
+        const float tL = toneFilterL.process(std::tanh(loopL));
+        const float tR = toneFilterR.process(std::tanh(loopR));
+        const float l = loopL * frz + tL * (1.0f - frz);
+        const float rr = loopR * frz + tR * (1.0f - frz);
+
+        const float k1 = gate1.step();
+        const float k2 = gate2.step();
+        const float p1 = shifter1.process(0.5f * l) * k1;
+        const float q1 = shifter2.process(0.5f * rr) * k1;
+        const float pL = shifter3.process(0.5f * l) * k2 + p1;
+        const float pR = shifter4.process(0.5f * rr) * k2 + q1;
+
+        const float a = chain1.processLeft(l);
+        const float b = chain1.processRight(rr);
+        const float c = chain2.processLeft(a);
+        const float d = chain2.processRight(b);
+
+        const float outL = 0.5f * pL + c;
+        const float outR = 0.5f * pR + d;
+        feedbackL = static_cast<float>(hpL.process(outL));
+        feedbackR = static_cast<float>(hpR.process(outR));
+        left[i] = outL;
+        right[i] = outR;
+    }
+}
+
+} // namespace tessmark::reference

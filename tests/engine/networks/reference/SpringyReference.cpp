@@ -1,0 +1,115 @@
+#include "engine/networks/reference/SpringyReference.h"
+
+#include "dsp/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessmark::reference
+{
+
+void SpringyNetwork::prepare(double newRate)
+{
+    rate = newRate;
+    freeze.setTime(0.001, rate);
+    freeze.current = 0.0f;
+
+    inputFilter.prepare(rate);
+    inputFilter.setCutoff(values.p2Plain);
+
+    cascadeIn.clear();
+    cascadeOut.clear();
+
+    lineA.prepare(rate, SpringyConstants::lineCapacityMs, 0.001);
+    lineA.setDelayMs(SpringyConstants::lineAMs);
+    lineB.prepare(rate, SpringyConstants::lineCapacityMs, 0.001);
+    lineB.setDelayMs(SpringyConstants::lineBMs);
+
+    highPass.setup(Biquad::highpass, SpringyConstants::highPassHz / rate, 0.707, 0.0);
+    highPass.reset();
+    lowPass.setup(Biquad::lowpass, clampCutoff(SpringyConstants::preparedLowPassHz, rate) / rate, 0.707, 0.0);
+    lowPass.reset();
+
+    for (size_t i = 0; i < loopAllpass.size(); ++i)
+        loopAllpass[i].prepare(msToSamples(SpringyConstants::allpassMs[i], rate));
+
+    input = 0.0f;
+    feedback = 0.0f;
+}
+
+void SpringyNetwork::reset()
+{
+    inputFilter.reset();
+    cascadeIn.clear();
+    cascadeOut.clear();
+    lineA.clear();
+    lineB.clear();
+    highPass.reset();
+    lowPass.reset();
+    for (auto& ap : loopAllpass)
+        ap.clear();
+    input = 0.0f;
+    feedback = 0.0f;
+}
+
+void SpringyNetwork::onSelected()
+{
+    lineA.clear();
+    lineB.clear();
+    feedback = 0.0f;
+}
+
+void SpringyNetwork::updateCoefficients(const EngineValues& v)
+{
+    values = v;
+    dispersion = 0.9f * v.param1;
+    lowPass.setup(Biquad::lowpass, clampCutoff(v.toneHz, rate) / rate, 0.707, 0.0);
+    inputFilter.setCutoff(v.p2Plain);
+}
+
+void SpringyNetwork::process(float* left, float* right, int n)
+{
+    for (int start = 0; start < n; start += kMaxNetworkBlock)
+        processPiece(left + start, right + start, std::min(kMaxNetworkBlock, n - start));
+}
+
+void SpringyNetwork::processPiece(float* left, float* right, int n)
+{
+    const float c = dispersion;
+    const float time = values.time;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float s = left[i] + right[i];
+        const float frz = freeze.step();
+        const float k = 1.0f - frz;
+
+        const float lp = inputFilter.process(std::tanh(s));
+        input = 0.5f * k * (s - lp);
+
+        const float g = frz != 0.0f ? 1.0f : time;
+        const float u = std::tanh(g * feedback + input);
+
+        const float r1 = lineA.process(cascadeIn.process(u, c), 0.0f);
+        const auto h = static_cast<float>(highPass.process(r1));
+        const float a1 = r1 * frz + h * k;
+
+        const float b = loopAllpassStep(1, loopAllpassStep(0, a1));
+
+        const float r2 = lineB.process(b + input, 0.0f);
+        const auto l = static_cast<float>(lowPass.process(r2));
+        const float a2 = r2 * frz + l * k;
+
+        feedback = loopAllpassStep(3, loopAllpassStep(2, a2));
+        outBuffer[static_cast<size_t>(i)] = a2 + a1;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float y = cascadeOut.process(outBuffer[static_cast<size_t>(i)], c);
+        left[i] = y;
+        right[i] = y;
+    }
+}
+
+} // namespace tessmark::reference
