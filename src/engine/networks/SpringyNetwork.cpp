@@ -5,8 +5,77 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessmark
 {
+
+namespace
+{
+
+/** Four aligned samples (one time-index row) through stage j: y = -c (x + y4) - x4, in the order the
+    single-sample step rounds it. */
+#if defined(__SSE2__)
+using Quad = __m128;
+
+inline Quad loadQuad(const float* p)
+{
+    return _mm_loadu_ps(p);
+}
+
+inline void storeQuad(float* p, Quad v)
+{
+    _mm_storeu_ps(p, v);
+}
+
+inline Quad stageQuad(Quad x, Quad negC, float* hx, const float* hy)
+{
+    const Quad y = _mm_sub_ps(_mm_mul_ps(negC, _mm_add_ps(x, _mm_loadu_ps(hy))), _mm_loadu_ps(hx));
+    _mm_storeu_ps(hx, x);
+    return y;
+}
+
+inline Quad splat(float v)
+{
+    return _mm_set1_ps(v);
+}
+#else
+struct Quad
+{
+    float v[4];
+};
+
+inline Quad loadQuad(const float* p)
+{
+    return {{p[0], p[1], p[2], p[3]}};
+}
+
+inline void storeQuad(float* p, Quad q)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = q.v[i];
+}
+
+inline Quad stageQuad(Quad x, Quad negC, float* hx, const float* hy)
+{
+    Quad y;
+    for (int i = 0; i < 4; ++i)
+    {
+        y.v[i] = negC.v[i] * (x.v[i] + hy[i]) - hx[i];
+        hx[i] = x.v[i];
+    }
+    return y;
+}
+
+inline Quad splat(float v)
+{
+    return {{v, v, v, v}};
+}
+#endif
+
+} // namespace
 
 void DispersiveCascade::processBlock(float* x, int n, float c)
 {
@@ -17,27 +86,40 @@ void DispersiveCascade::processBlock(float* x, int n, float c)
         x[i] = process(x[i], c);
         ++i;
     }
-    // Four samples at a time: within a group no sample depends on another, since every stage looks
-    // exactly four samples back.
+
+    // Within a group of four no sample depends on another, since every stage looks exactly four samples
+    // back. Group g + 1 at stage j needs group g past stage j + 1 (which leaves its stage-j output in row
+    // j + 1), so kGroups groups run as a wavefront two stages apart: independent chains that hide the
+    // latency of the three-flop stage. About 100 * 3 / 4 vector flops per sample.
+    constexpr int kGroups = 4;
+    const Quad negC = splat(-c);
+    for (; i + 4 * kGroups <= n; i += 4 * kGroups)
+    {
+        Quad cur[kGroups];
+        for (int g = 0; g < kGroups; ++g)
+            cur[g] = loadQuad(x + i + 4 * g);
+        for (int s = 0; s < kStages + 2 * (kGroups - 1); ++s)
+            for (int g = 0; g < kGroups; ++g)
+            {
+                const int j = s - 2 * g;
+                if (j >= 0 && j < kStages)
+                {
+                    const auto row = static_cast<size_t>(j);
+                    cur[g] = stageQuad(cur[g], negC, history[row].data(), history[row + 1].data());
+                    if (j == kStages - 1)
+                        storeQuad(history[kStages].data(), cur[g]);
+                }
+            }
+        for (int g = 0; g < kGroups; ++g)
+            storeQuad(x + i + 4 * g, cur[g]);
+    }
     for (; i + 4 <= n; i += 4)
     {
-        float cur[4] = {x[i], x[i + 1], x[i + 2], x[i + 3]};
+        Quad cur = loadQuad(x + i);
         for (size_t j = 0; j < kStages; ++j)
-        {
-            float* hx = history[j].data();
-            float* hy = history[j + 1].data();
-            for (int q = 0; q < 4; ++q)
-            {
-                const float y = -c * (cur[q] + hy[q]) - hx[q];
-                hx[q] = cur[q];
-                cur[q] = y;
-            }
-        }
-        for (int q = 0; q < 4; ++q)
-        {
-            history[kStages][static_cast<size_t>(q)] = cur[q];
-            x[i + q] = cur[q];
-        }
+            cur = stageQuad(cur, negC, history[j].data(), history[j + 1].data());
+        storeQuad(history[kStages].data(), cur);
+        storeQuad(x + i, cur);
     }
     for (; i < n; ++i)
         x[i] = process(x[i], c);
@@ -110,9 +192,40 @@ void SpringyNetwork::process(float* left, float* right, int n)
 
 void SpringyNetwork::processPiece(float* left, float* right, int n)
 {
+    for (int start = 0; start < n;)
+    {
+        const int len = std::min(kChunk, n - start);
+        if (chunkFitsLineA(len))
+            processChunk(left + start, right + start, start, len);
+        else
+            processSamples(left + start, right + start, start, len);
+        start += len;
+    }
+
+    // The output cascade is outside the loop: run it over the whole block.
+    cascadeOut.processBlock(outBuffer.data(), n, dispersion);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = outBuffer[static_cast<size_t>(i)];
+        right[i] = outBuffer[static_cast<size_t>(i)];
+    }
+}
+
+bool SpringyNetwork::chunkFitsLineA(int len) const
+{
+    // Every read of the chunk stays clear of the slots the chunk writes when the delay keeps more than
+    // len + 2 samples from both ends of the memory; the glide moves only between current and target.
+    const float lo = static_cast<float>(len + 8);
+    const float hi = static_cast<float>(lineA.capacity - len - 8);
+    const float cur = lineA.glide.current;
+    const float tgt = lineA.glide.target;
+    return cur >= lo && cur <= hi && tgt >= lo && tgt <= hi;
+}
+
+void SpringyNetwork::processSamples(float* left, float* right, int offset, int n)
+{
     const float c = dispersion;
     const float time = values.time;
-
     for (int i = 0; i < n; ++i)
     {
         const float s = left[i] + right[i];
@@ -126,26 +239,58 @@ void SpringyNetwork::processPiece(float* left, float* right, int n)
         const float u = std::tanh(g * feedback + input);
 
         const float r1 = lineA.process(cascadeIn.process(u, c), 0.0f);
-        const auto h = static_cast<float>(highPass.process(r1));
-        const float a1 = r1 * frz + h * k;
-
-        const float b = loopAllpassStep(1, loopAllpassStep(0, a1));
-
-        const float r2 = lineB.process(b + input, 0.0f);
-        const auto l = static_cast<float>(lowPass.process(r2));
-        const float a2 = r2 * frz + l * k;
-
-        feedback = loopAllpassStep(3, loopAllpassStep(2, a2));
-        outBuffer[static_cast<size_t>(i)] = a2 + a1;
+        loopRest(r1, frz, k, offset + i);
     }
+}
 
-    // The output cascade is outside the loop: run it over the whole block.
-    cascadeOut.processBlock(outBuffer.data(), n, c);
+void SpringyNetwork::processChunk(float* left, float* right, int offset, int n)
+{
+    const float time = values.time;
+    const auto cap = static_cast<float>(lineA.capacity);
+    int wi = lineA.writeIndex;
+
+    // The line reads data at least len samples old, so the loop can run ahead of the input cascade: the
+    // line's reads and glide go sample by sample here, its writes follow once the cascade has run.
     for (int i = 0; i < n; ++i)
     {
-        left[i] = outBuffer[static_cast<size_t>(i)];
-        right[i] = outBuffer[static_cast<size_t>(i)];
+        const float s = left[i] + right[i];
+        const float frz = freeze.step();
+        const float k = 1.0f - frz;
+
+        const float lp = inputFilter.process(std::tanh(s));
+        input = 0.5f * k * (s - lp);
+
+        const float g = frz != 0.0f ? 1.0f : time;
+        const auto ui = static_cast<size_t>(i);
+        cascadeInput[ui] = std::tanh(g * feedback + input);
+
+        // GlideDelay::process without the write; d stays far above 0.0001 here.
+        const float d = guard(lineA.glide.step());
+        const float p = wrapPosition(static_cast<float>(wi) - d, cap);
+        const int m = static_cast<int>(p);
+        const float f = p - static_cast<float>(m);
+        const float r1 = f * lineA.buffer[static_cast<size_t>(wrapIndex(m, lineA.capacity))] +
+                         (1.0f - f) * lineA.buffer[static_cast<size_t>(wrapIndex(m - 1, lineA.capacity))];
+        lineAOutput[ui] = r1;
+        wi = (wi >= lineA.capacity ? wi - lineA.capacity : wi) + 1;
+
+        loopRest(r1, frz, k, offset + i);
     }
+
+    cascadeIn.processBlock(cascadeInput.data(), n, dispersion);
+    int w = lineA.writeIndex;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto ui = static_cast<size_t>(i);
+        const float xq = quantiseInput(cascadeInput[ui]);
+        w = w >= lineA.capacity ? w - lineA.capacity : w;
+        lineA.buffer[static_cast<size_t>(w)] = 0.0f * lineAOutput[ui] + xq;
+        ++w;
+        lineA.lastInput = xq;
+    }
+    lineA.lastOutput = lineAOutput[static_cast<size_t>(n - 1)];
+    lineA.writeIndex = w;
+    lineA.writeIndexF = static_cast<float>(w);
 }
 
 } // namespace tessmark

@@ -70,7 +70,7 @@ struct SpringyConstants
     Mod has no effect: the lines stay at 41 and 33 ms. A modulation of them was left out on purpose: the
     sound this network is meant to have is that of fixed lines.
 
-    Per sample: 200 cascade stages (three flops each; the output cascade runs four samples abreast), two
+    Per sample: 200 cascade stages (three flops each, run sixteen samples abreast), two
     tanh and a saturating one-pole on the input, two interpolated line reads, two biquads, four allpasses. */
 class SpringyNetwork final : public ReverbNetwork
 {
@@ -91,8 +91,33 @@ public:
     int getAllpassLength(int i) const noexcept { return loopAllpass[static_cast<size_t>(i)].capacity; }
 
 private:
+    /** Samples per loop chunk: far below the shortest lineA delay at any rate. */
+    static constexpr int kChunk = 64;
+
     /** At most kMaxNetworkBlock samples (the size of outBuffer). */
     void processPiece(float* left, float* right, int n);
+    /** Whether lineA's delay leaves a chunk of len samples free to run before the line is written. */
+    bool chunkFitsLineA(int len) const;
+    /** The plain per-sample loop (fallback while lineA's delay is short, e.g. gliding in after prepare). */
+    void processSamples(float* left, float* right, int offset, int n);
+    /** The loop over a chunk with the input cascade run four samples abreast after it. */
+    void processChunk(float* left, float* right, int offset, int n);
+
+    /** Everything after lineA's read; writes the sample's output into outBuffer[index]. */
+    void loopRest(float r1, float frz, float k, int index)
+    {
+        const auto h = static_cast<float>(highPass.process(r1));
+        const float a1 = r1 * frz + h * k;
+
+        const float b = loopAllpassStep(1, loopAllpassStep(0, a1));
+
+        const float r2 = lineB.process(b + input, 0.0f);
+        const auto l = static_cast<float>(lowPass.process(r2));
+        const float a2 = r2 * frz + l * k;
+
+        feedback = loopAllpassStep(3, loopAllpassStep(2, a2));
+        outBuffer[static_cast<size_t>(index)] = a2 + a1;
+    }
 
     /** One loop allpass step: v = x + 0.6 d; memory <- (v + 0.1) - 0.1; y = d - 0.6 v (the FixedAllpass
         step with gain -0.6 and the delay equal to the memory length). */
@@ -114,6 +139,7 @@ private:
     float input = 0.0f;
     float feedback = 0.0f;
     std::array<float, kMaxNetworkBlock> outBuffer{};
+    std::array<float, kChunk> cascadeInput{}, lineAOutput{};
 };
 
 } // namespace tessmark
