@@ -1,0 +1,219 @@
+#include "IrAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tessmark::analysis
+{
+namespace
+{
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = 3.14159265358979323846;
+/** Reflections arriving later than this after the onset count as the tail. */
+constexpr double kTailStartSeconds = 0.080;
+/** Butterworth fourth order as two biquads. */
+constexpr double kButterworthQ[2] = {0.54119610014619698, 1.3065629648763766};
+
+struct Biquad
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double z1 = 0.0, z2 = 0.0;
+
+    static Biquad make(bool highPass, double cutoffHz, double q, double rate)
+    {
+        const double w = 2.0 * kPi * cutoffHz / rate;
+        const double alpha = std::sin(w) / (2.0 * q);
+        const double c = std::cos(w);
+        const double a0 = 1.0 + alpha;
+        Biquad f;
+        if (highPass)
+        {
+            f.b0 = (1.0 + c) / 2.0 / a0;
+            f.b1 = -(1.0 + c) / a0;
+        }
+        else
+        {
+            f.b0 = (1.0 - c) / 2.0 / a0;
+            f.b1 = (1.0 - c) / a0;
+        }
+        f.b2 = f.b0;
+        f.a1 = -2.0 * c / a0;
+        f.a2 = (1.0 - alpha) / a0;
+        return f;
+    }
+
+    double process(double x)
+    {
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+double square(double x)
+{
+    return x * x;
+}
+} // namespace
+
+std::vector<double> energyFrom(const float* left, const float* right, std::size_t numSamples,
+                               std::size_t start)
+{
+    std::vector<double> energy(numSamples > start ? numSamples - start : 0);
+    for (std::size_t i = 0; i < energy.size(); ++i)
+        energy[i] = square(left[start + i]) + square(right[start + i]);
+    return energy;
+}
+
+std::vector<double> schroederCurveDb(const std::vector<double>& energy)
+{
+    std::vector<double> curve(energy.size(), -std::numeric_limits<double>::infinity());
+    // Summed from the end, so that the small late terms are not lost against the large early ones.
+    double sum = 0.0;
+    for (std::size_t i = energy.size(); i-- > 0;)
+    {
+        sum += energy[i];
+        curve[i] = sum;
+    }
+    const double total = curve.empty() ? 0.0 : curve[0];
+    for (auto& value : curve)
+        value = total > 0.0 && value > 0.0 ? 10.0 * std::log10(value / total)
+                                           : -std::numeric_limits<double>::infinity();
+    return curve;
+}
+
+double decayTimeFromCurve(const std::vector<double>& curveDb, double sampleRate, double fromDb, double toDb)
+{
+    const auto crossing = [&curveDb](double level)
+    {
+        const auto it =
+            std::find_if(curveDb.begin(), curveDb.end(), [level](double v) { return v <= level; });
+        return static_cast<std::size_t>(it - curveDb.begin());
+    };
+    const std::size_t first = crossing(fromDb);
+    const std::size_t last = crossing(toDb);
+    if (last >= curveDb.size() || last <= first + 1)
+        return kNaN;
+
+    // Least squares over the samples between the two crossings.
+    const double n = static_cast<double>(last - first + 1);
+    double sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+    for (std::size_t i = first; i <= last; ++i)
+    {
+        const double x = static_cast<double>(i) / sampleRate;
+        const double y = curveDb[i];
+        sumX += x;
+        sumY += y;
+        sumXX += x * x;
+        sumXY += x * y;
+    }
+    const double slope = (n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX);
+    return slope < 0.0 ? -60.0 / slope : kNaN;
+}
+
+DecayTimes decayTimes(const std::vector<double>& curveDb, double sampleRate)
+{
+    DecayTimes times;
+    times.edt = decayTimeFromCurve(curveDb, sampleRate, 0.0, -10.0);
+    times.t20 = decayTimeFromCurve(curveDb, sampleRate, -5.0, -25.0);
+    times.t30 = decayTimeFromCurve(curveDb, sampleRate, -5.0, -35.0);
+    double lowest = 0.0;
+    for (const double v : curveDb)
+        if (std::isfinite(v))
+            lowest = std::min(lowest, v);
+    times.rangeDb = -lowest;
+    return times;
+}
+
+std::vector<float> octaveBand(const float* signal, std::size_t numSamples, double sampleRate, double centreHz)
+{
+    const double edge = std::sqrt(2.0);
+    Biquad filters[4] = {Biquad::make(true, centreHz / edge, kButterworthQ[0], sampleRate),
+                         Biquad::make(true, centreHz / edge, kButterworthQ[1], sampleRate),
+                         Biquad::make(false, centreHz * edge, kButterworthQ[0], sampleRate),
+                         Biquad::make(false, centreHz * edge, kButterworthQ[1], sampleRate)};
+    std::vector<float> out(numSamples);
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        double x = signal[i];
+        for (auto& f : filters)
+            x = f.process(x);
+        out[i] = static_cast<float>(x);
+    }
+    return out;
+}
+
+double interauralCrossCorrelation(const float* left, const float* right, std::size_t numSamples,
+                                  double sampleRate, double maxLagSeconds)
+{
+    double energyL = 0.0, energyR = 0.0;
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        energyL += square(left[i]);
+        energyR += square(right[i]);
+    }
+    if (energyL <= 0.0 || energyR <= 0.0)
+        return kNaN;
+
+    const auto maxLag = static_cast<std::ptrdiff_t>(std::lround(maxLagSeconds * sampleRate));
+    const auto n = static_cast<std::ptrdiff_t>(numSamples);
+    double best = 0.0;
+    for (std::ptrdiff_t lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (std::ptrdiff_t i = std::max<std::ptrdiff_t>(0, -lag); i < std::min(n, n - lag); ++i)
+            sum += static_cast<double>(left[i]) * static_cast<double>(right[i + lag]);
+        best = std::max(best, std::abs(sum));
+    }
+    return best / std::sqrt(energyL * energyR);
+}
+
+IrAnalysis analyseImpulseResponse(const float* left, const float* right, std::size_t numSamples,
+                                  double sampleRate)
+{
+    IrAnalysis result;
+    result.sampleRate = sampleRate;
+    result.lengthSeconds = static_cast<double>(numSamples) / sampleRate;
+    result.iacc = kNaN;
+    result.broadband = {kNaN, kNaN, kNaN, 0.0};
+    result.bands.fill(result.broadband);
+
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < numSamples; ++i)
+        peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
+    result.peakDb =
+        peak > 0.0f ? 20.0 * std::log10(static_cast<double>(peak)) : -std::numeric_limits<double>::infinity();
+    if (peak <= 0.0f)
+        return result;
+
+    // The onset, as room acoustics measures it: a pre-delay or a slow build-up must not count as decay.
+    std::size_t onset = 0;
+    while (onset < numSamples && std::abs(left[onset]) < 0.1f * peak && std::abs(right[onset]) < 0.1f * peak)
+        ++onset;
+    result.onsetSeconds = static_cast<double>(onset) / sampleRate;
+
+    result.broadband = decayTimes(schroederCurveDb(energyFrom(left, right, numSamples, onset)), sampleRate);
+
+    for (std::size_t b = 0; b < kNumOctaveBands; ++b)
+    {
+        const double centre = kOctaveCentresHz[b];
+        if (centre * std::sqrt(2.0) >= 0.45 * sampleRate)
+            continue;
+        // Filtered from the start, so that the filters have settled by the onset.
+        const auto bandLeft = octaveBand(left, numSamples, sampleRate, centre);
+        const auto bandRight = octaveBand(right, numSamples, sampleRate, centre);
+        result.bands[b] = decayTimes(
+            schroederCurveDb(energyFrom(bandLeft.data(), bandRight.data(), numSamples, onset)), sampleRate);
+        result.bandMeasured[b] = true;
+    }
+
+    const auto tailStart = onset + static_cast<std::size_t>(kTailStartSeconds * sampleRate);
+    if (tailStart < numSamples)
+        result.iacc = interauralCrossCorrelation(left + tailStart, right + tailStart, numSamples - tailStart,
+                                                 sampleRate);
+    return result;
+}
+
+} // namespace tessmark::analysis
