@@ -1,5 +1,7 @@
 #include "engine/networks/RoomNetwork.h"
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,37 +10,52 @@ namespace tessmark
 
 using RC = RoomConstants;
 
+namespace
+{
+// The input high-passes run this many samples ahead of the combs.
+constexpr int kChunk = 64;
+} // namespace
+
 template <bool LoopAllpass> CombRoomNetwork<LoopAllpass>::CombRoomNetwork()
 {
     for (auto& osc : oscillators)
         osc.shape = KX_QuadratureOsc::rand;
 }
 
-template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepareLine(CombLine& line, double baseMs)
-{
-    line.capacity = std::max(1, msToSamples(RC::combCapacityMs, rate));
-    line.buffer.assign(static_cast<size_t>(line.capacity), 0.0f);
-    line.writeIndex = 0;
-    line.baseGlide.setTime(RC::baseGlideSeconds, rate);
-    line.modGlide.setTime(RC::modGlideSeconds, rate);
-    line.totalGlide.setTime(RC::totalGlideSeconds, rate);
-    line.totalGlide.target = 0.1f;
-    line.delayMs = static_cast<float>(baseMs);
-    line.baseSamples = msToSamples(baseMs, rate);
-    line.baseGlide.target = static_cast<float>(line.baseSamples);
-    line.previousRead = 0.0f;
-    line.previousResult = 0.0f;
-}
-
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepare(double sampleRate)
 {
     rate = sampleRate;
     const double rightExtraMs = RC::rightExtraSamples * 1000.0 / rate;
+
+    capacity = std::max(1, msToSamples(RC::combCapacityMs, rate));
+    memory.assign(static_cast<size_t>(kLines) * static_cast<size_t>(capacity), 0.0f);
+    writeIndex = 0;
+    OnePoleSmoother pole;
+    pole.setTime(RC::baseGlideSeconds, rate);
+    baseA = pole.a;
+    baseB = pole.b;
+    pole.setTime(RC::modGlideSeconds, rate);
+    modA = pole.a;
+    modB = pole.b;
+    pole.setTime(RC::totalGlideSeconds, rate);
+    totalA = pole.a;
+    totalB = pole.b;
     for (size_t i = 0; i < RC::baseMs.size(); ++i)
     {
-        prepareLine(left[i], RC::baseMs[i]);
-        prepareLine(right[i], RC::baseMs[i] + rightExtraMs);
+        delayMs[i] = static_cast<float>(RC::baseMs[i]);
+        delayMs[i + RC::kCombs] = static_cast<float>(RC::baseMs[i] + rightExtraMs);
     }
+    previousRead.fill(0.0f);
+    previousResult.fill(0.0f);
+    // The prepared base delays come from the exact milliseconds, not their float copies.
+    for (size_t i = 0; i < RC::baseMs.size(); ++i)
+    {
+        baseSamples[i] = msToSamples(RC::baseMs[i], rate);
+        baseSamples[i + RC::kCombs] = msToSamples(RC::baseMs[i] + rightExtraMs, rate);
+        baseTarget[i] = static_cast<float>(baseSamples[i]);
+        baseTarget[i + RC::kCombs] = static_cast<float>(baseSamples[i + RC::kCombs]);
+    }
+
     for (auto& osc : oscillators)
     {
         osc.prepare(rate);
@@ -61,12 +78,8 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepare(double sa
 
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::reset()
 {
-    for (auto* bank : {&left, &right})
-        for (auto& line : *bank)
-        {
-            std::fill(line.buffer.begin(), line.buffer.end(), 0.0f);
-            line.writeIndex = 0;
-        }
+    std::fill(memory.begin(), memory.end(), 0.0f);
+    writeIndex = 0;
     outputAllpassL.clear();
     outputAllpassR.clear();
 }
@@ -82,15 +95,15 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::updateCoefficient
 
     for (size_t i = 0; i < RC::baseMs.size(); ++i)
     {
-        left[i].delayMs = static_cast<float>(s * RC::baseMs[i]);
-        right[i].delayMs = static_cast<float>(s * (RC::baseMs[i] + rightExtraMs));
-        for (auto* line : {&left[i], &right[i]})
-        {
-            line->baseSamples = msToSamples(static_cast<double>(line->delayMs), rate);
-            if constexpr (!LoopAllpass)
-                line->baseGlide.target = static_cast<float>(line->baseSamples);
-            line->feedbackGain = decayGain(line->baseSamples, rate, t60Seconds);
-        }
+        delayMs[i] = static_cast<float>(s * RC::baseMs[i]);
+        delayMs[i + RC::kCombs] = static_cast<float>(s * (RC::baseMs[i] + rightExtraMs));
+    }
+    for (size_t j = 0; j < kLines; ++j)
+    {
+        baseSamples[j] = msToSamples(static_cast<double>(delayMs[j]), rate);
+        if constexpr (!LoopAllpass)
+            baseTarget[j] = static_cast<float>(baseSamples[j]);
+        feedbackGain[j] = decayGain(baseSamples[j], rate, t60Seconds);
     }
 
     damping = 1.0f - values.tone;
@@ -105,72 +118,108 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::updateCoefficient
 }
 
 template <bool LoopAllpass>
-float CombRoomNetwork<LoopAllpass>::CombLine::process(float in, int wanderSamples, float depth, float dEff,
-                                                      bool frozen)
+void CombRoomNetwork<LoopAllpass>::combStep(float inL, float inR, float frz, float& sumL, float& sumR)
 {
-    modSamples = wanderSamples;
-    modGlide.target = static_cast<float>(modSamples);
-    float t;
-    if constexpr (LoopAllpass)
-        t = guard(modGlide.step() * depth) + static_cast<float>(baseSamples);
-    else
-        t = baseGlide.step() + modGlide.step() * depth;
-    totalGlide.target = t;
-    const float d = guard(totalGlide.step());
+    const double leftWander = RC::leftWanderMs * rate * 0.001;
+    const double rightWander = RC::rightWanderMs * rate * 0.001;
+    const bool frozen = frz != 0.0f;
+    const float dEff = damping * (1.0f - frz);
+    const float depth = modDepth;
 
-    // Read as a glide delay does: one sample behind the nominal delay.
-    const float p = wrapPosition(static_cast<float>(writeIndex) - d, static_cast<float>(capacity));
-    const int m = static_cast<int>(p);
-    const float f = p - static_cast<float>(m);
-    float r = f * buffer[static_cast<size_t>(wrapIndex(m, capacity))] +
-              (1.0f - f) * buffer[static_cast<size_t>(wrapIndex(m - 1, capacity))];
-
-    if constexpr (LoopAllpass)
+    alignas(16) std::array<float, kLines> wander;
+    for (size_t i = 0; i < RC::kCombs; ++i)
     {
-        const float a =
-            RC::loopAllpassCoefficient * r + previousRead - RC::loopAllpassCoefficient * previousResult;
-        previousRead = r;
-        previousResult = a;
-        r = a;
+        auto& osc = oscillators[i];
+        osc.advanceRandomHold();
+        const double m = osc.value;
+        wander[i] = static_cast<float>(static_cast<int>(m * leftWander));
+        wander[i + RC::kCombs] = static_cast<float>(static_cast<int>(m * rightWander));
     }
 
-    dampState = r * (1.0f - dEff) + dampState * dEff;
-    const float g = frozen ? 1.0f : feedbackGain;
+    // The three glides of every line, side by side (the compiler packs these).
+    alignas(16) std::array<float, kLines> delay;
+    for (size_t j = 0; j < kLines; ++j)
+    {
+        modCurrent[j] = wander[j] * modB + modCurrent[j] * modA;
+        float t;
+        if constexpr (LoopAllpass)
+            t = guard(modCurrent[j] * depth) + static_cast<float>(baseSamples[j]);
+        else
+        {
+            baseCurrent[j] = baseTarget[j] * baseB + baseCurrent[j] * baseA;
+            t = baseCurrent[j] + modCurrent[j] * depth;
+        }
+        totalCurrent[j] = t * totalB + totalCurrent[j] * totalA;
+        delay[j] = guard(totalCurrent[j]);
+    }
+
+    // Reads one sample behind the nominal delay, as a glide delay does; then the loop filter and write.
+    const auto cap = static_cast<float>(capacity);
+    const auto wF = static_cast<float>(writeIndex);
     const int w = writeIndex >= capacity ? writeIndex - capacity : writeIndex;
-    buffer[static_cast<size_t>(w)] = quantise(dampState * g + in);
+    float* line = memory.data();
+    for (size_t j = 0; j < kLines; ++j, line += capacity)
+    {
+        const float p = wrapPosition(wF - delay[j], cap);
+        const int m = static_cast<int>(p);
+        const float f = p - static_cast<float>(m);
+        const int m0 = m >= capacity ? m - capacity : m; // wrapIndex for m in [0, capacity]
+        const int m1 = m == 0 ? capacity - 1 : m - 1;
+        float r = f * line[m0] + (1.0f - f) * line[m1];
+
+        if constexpr (LoopAllpass)
+        {
+            const float a = RC::loopAllpassCoefficient * r + previousRead[j] -
+                            RC::loopAllpassCoefficient * previousResult[j];
+            previousRead[j] = r;
+            previousResult[j] = a;
+            r = a;
+        }
+
+        dampState[j] = r * (1.0f - dEff) + dampState[j] * dEff;
+        const float g = frozen ? 1.0f : feedbackGain[j];
+        line[w] = quantise(dampState[j] * g + (j < RC::kCombs ? inL : inR));
+
+        if (j < RC::kCombs)
+            sumL += RC::combOutputGain * r;
+        else
+            sumR += ((j - RC::kCombs) % 2 == 0 ? RC::combOutputGain : -RC::combOutputGain) * r;
+    }
     writeIndex = w + 1;
-    return r;
 }
 
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::process(float* xL, float* xR, int n)
 {
-    const double leftWander = RC::leftWanderMs * rate * 0.001;
-    const double rightWander = RC::rightWanderMs * rate * 0.001;
-
-    for (int s = 0; s < n; ++s)
+    for (int start = 0; start < n; start += kChunk)
     {
-        const float frz = freeze.step();
-        const bool frozen = frz != 0.0f;
+        const int m = std::min(kChunk, n - start);
+        float* l = xL + start;
+        float* r = xR + start;
 
-        // The raw sample minus its saturated low-pass: a high-pass at Param 2.
-        const float inL = (xL[s] - inputFilterL.process(std::tanh(xL[s]))) * inputGain * (1.0f - frz);
-        const float inR = (xR[s] - inputFilterR.process(std::tanh(xR[s]))) * inputGain * (1.0f - frz);
-        const float dEff = damping * (1.0f - frz);
-
-        float sumL = 0.0f, sumR = 0.0f;
-        for (size_t i = 0; i < left.size(); ++i)
+        // The raw sample minus its saturated low-pass: a high-pass at Param 2. Nothing feeds back into it,
+        // so it runs over the chunk first, both channels in step.
+        alignas(16) float tanhL[kChunk], tanhR[kChunk], frz[kChunk], inL[kChunk], inR[kChunk];
+        for (int s = 0; s < m; ++s)
         {
-            auto& osc = oscillators[i];
-            osc.advanceRandomHold();
-            const double m = osc.value;
-            sumL += RC::combOutputGain *
-                    left[i].process(inL, static_cast<int>(m * leftWander), modDepth, dEff, frozen);
-            const float sign = (i % 2 == 0) ? RC::combOutputGain : -RC::combOutputGain;
-            sumR += sign * right[i].process(inR, static_cast<int>(m * rightWander), modDepth, dEff, frozen);
+            tanhL[s] = fastTanh(l[s]);
+            tanhR[s] = fastTanh(r[s]);
+        }
+        for (int s = 0; s < m; ++s)
+        {
+            frz[s] = freeze.step();
+            const float hpL = l[s] - satOnePoleStep(inputFilterL, tanhL[s]);
+            const float hpR = r[s] - satOnePoleStep(inputFilterR, tanhR[s]);
+            inL[s] = hpL * inputGain * (1.0f - frz[s]);
+            inR[s] = hpR * inputGain * (1.0f - frz[s]);
         }
 
-        xL[s] = outputAllpassL.process(sumL, RC::outputAllpassGain);
-        xR[s] = outputAllpassR.process(sumR, RC::outputAllpassGain);
+        for (int s = 0; s < m; ++s)
+        {
+            float sumL = 0.0f, sumR = 0.0f;
+            combStep(inL[s], inR[s], frz[s], sumL, sumR);
+            l[s] = outputAllpassL.process(sumL, RC::outputAllpassGain);
+            r[s] = outputAllpassR.process(sumR, RC::outputAllpassGain);
+        }
     }
 }
 

@@ -39,12 +39,15 @@ struct RoomConstants
     channel; the right bank is 23 samples longer and sums with alternating signs. Room B puts a first-order
     allpass inside every comb loop and does not smooth the base delay.
 
-    Per sample: twelve comb lines (three smoother steps and a two-tap read each), six oscillator steps,
-    two allpasses and two saturating input filters (three tanh per channel). */
+    The twelve lines are kept side by side (one memory, one write position, shared glide poles): their
+    glides step as one vectorisable loop and the reads and writes follow in a plain scalar loop. The input
+    high-passes run over a chunk ahead of the combs, since nothing feeds back into them.
+    Per sample: about 36 glide steps, twelve two-tap reads and writes, six oscillator steps, two allpasses
+    and two saturating input filters (rational tanh). */
 template <bool LoopAllpass> class CombRoomNetwork final : public ReverbNetwork
 {
 public:
-    CombRoomNetwork();
+    static constexpr int kLines = 2 * RoomConstants::kCombs; // left 0..5, right 6..11
 
     void prepare(double sampleRate) override;
     void reset() override;
@@ -52,26 +55,11 @@ public:
     void process(float* left, float* right, int n) override;
     void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
 
+    CombRoomNetwork();
+
 private:
-    struct CombLine
-    {
-        std::vector<float> buffer;
-        int capacity = 1;
-        int writeIndex = 0; // may equal capacity until the next write wraps it
-        float delayMs = 0.0f;
-        int baseSamples = 0;
-        int modSamples = 0;
-        float feedbackGain = 0.0f;
-        float dampState = 0.0f;
-        OnePoleSmoother baseGlide, modGlide, totalGlide;
-        float previousRead = 0.0f;   // loop allpass input memory (Room B)
-        float previousResult = 0.0f; // loop allpass output memory (Room B)
-
-        /** One comb step: returns the read (Room B: the loop allpass result) that goes to the output. */
-        float process(float in, int wanderSamples, float modDepth, float dEff, bool frozen);
-    };
-
-    void prepareLine(CombLine& line, double baseMs);
+    /** One comb sample for all twelve lines; returns the two bank sums. */
+    void combStep(float inL, float inR, float frz, float& sumL, float& sumR);
 
     double rate = 48000.0;
     float inputGain = RoomConstants::initialInputGain;
@@ -80,7 +68,22 @@ private:
     float modDepth = 0.0f;
     OnePoleSmoother freeze;
     SatOnePole inputFilterL, inputFilterR;
-    std::array<CombLine, RoomConstants::kCombs> left, right;
+
+    // The twelve lines, structure of arrays.
+    std::vector<float> memory; // kLines * capacity, line j at j * capacity
+    int capacity = 1;
+    int writeIndex = 0; // may equal capacity until the next write wraps it
+    float baseA = 0.0f, baseB = 1.0f, modA = 0.0f, modB = 1.0f, totalA = 0.0f, totalB = 1.0f;
+    alignas(16) std::array<float, kLines> delayMs{};
+    alignas(16) std::array<int, kLines> baseSamples{};
+    alignas(16) std::array<float, kLines> feedbackGain{};
+    alignas(16) std::array<float, kLines> baseCurrent{}, baseTarget{};
+    alignas(16) std::array<float, kLines> modCurrent{};
+    alignas(16) std::array<float, kLines> totalCurrent{};
+    alignas(16) std::array<float, kLines> dampState{};
+    alignas(16) std::array<float, kLines> previousRead{};   // loop allpass input memory (Room B)
+    alignas(16) std::array<float, kLines> previousResult{}; // loop allpass output memory (Room B)
+
     std::array<KX_QuadratureOsc, RoomConstants::kCombs> oscillators;
     FixedAllpass outputAllpassL, outputAllpassR;
 };
