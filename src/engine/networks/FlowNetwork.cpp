@@ -41,6 +41,10 @@ void FlowNetwork::prepare(double newRate)
         smearB[k].prepare(std::max(memory, tableB[k]));
         smearB[k].delay = tableB[k];
     }
+    int shortest = kSmearChunk;
+    for (size_t k = 0; k < kSmearStages; ++k)
+        shortest = std::min({shortest, smearA[k].delay, smearB[k].delay});
+    smearRun = std::max(shortest, 1);
 
     // Stage 2.
     freeze.setTime(0.001, rate);
@@ -118,19 +122,57 @@ void FlowNetwork::processPiece(float* left, float* right, int n)
     std::copy(bufR, bufR + n, right);
 }
 
+namespace
+{
+
+/** One allpass over len samples in place, len at most its delay: no read of the run lands on a slot the
+    run writes, so the reads can go first and the arithmetic runs across samples (the compiler vectorises
+    it). The same steps and rounding as FixedAllpass::process. */
+void allpassRun(FixedAllpass& ap, float g, float* x, int len)
+{
+    float r[kSmearChunk];
+    float v[kSmearChunk];
+    const int cap = ap.capacity;
+    const int readStart = wrapIndex(ap.writeIndex - ap.delay, cap);
+    const int firstRead = std::min(len, cap - readStart);
+    std::copy(ap.buffer.begin() + readStart, ap.buffer.begin() + readStart + firstRead, r);
+    std::copy(ap.buffer.begin(), ap.buffer.begin() + (len - firstRead), r + firstRead);
+
+    for (int i = 0; i < len; ++i)
+    {
+        v[i] = quantise(x[i] - g * r[i]);
+        x[i] = g * v[i] + r[i];
+    }
+
+    const int w = ap.writeIndex;
+    const int firstWrite = std::min(len, cap - w);
+    std::copy(v, v + firstWrite, ap.buffer.begin() + w);
+    std::copy(v + firstWrite, v + len, ap.buffer.begin());
+    ap.writeIndex = w + len >= cap ? w + len - cap : w + len;
+}
+
+} // namespace
+
 void FlowNetwork::smear(float* left, float* right, int n)
 {
+    // Stage by stage over runs no longer than the shortest delay: 50 allpasses of about six vector flops
+    // per four samples, instead of one serial chain of 50 allpasses per sample.
     const float m = blend;
-    for (int s = 0; s < n; ++s)
+    for (int start = 0; start < n; start += smearRun)
     {
-        float x = left[s];
+        const int len = std::min(smearRun, n - start);
+        float x[kSmearChunk];
+        std::copy(left + start, left + start + len, x);
         for (size_t k = 0; k < kSmearStages; ++k)
         {
-            x = smearA[k].process(x, FlowConstants::smearGain);
-            x = smearB[k].process(x, FlowConstants::smearGain);
+            allpassRun(smearA[k], FlowConstants::smearGain, x, len);
+            allpassRun(smearB[k], FlowConstants::smearGain, x, len);
         }
-        left[s] = left[s] * (1.0f - m) + x * m;
-        right[s] = right[s] * (1.0f - m) + x * m;
+        for (int i = 0; i < len; ++i)
+        {
+            left[start + i] = left[start + i] * (1.0f - m) + x[i] * m;
+            right[start + i] = right[start + i] * (1.0f - m) + x[i] * m;
+        }
     }
 }
 
