@@ -28,9 +28,10 @@ public:
         file is then left as it was). */
     bool saveSettings();
 
-    /** The shared documents folder where users can write there. On Linux JUCE names /opt, which is for
-        packages and not writable by a user, so the tree goes into the user's documents folder unless
-        an administrator has set up a writable /opt/Tessmark for everyone. */
+    /** The machine's shared documents folder, as on macOS and Windows. On Linux JUCE names /opt there,
+        which an ordinary user cannot write, so settings and presets would silently never be stored:
+        the tree goes into the user's documents folder instead, unless an administrator has set up a
+        writable /opt/Tessmark for everyone. */
     static juce::File getDefaultRoot();
 
     /** Makes every PluginSettings built afterwards without an explicit root use this one, so tests never
