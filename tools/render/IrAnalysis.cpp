@@ -12,6 +12,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159265358979323846;
 /** Reflections arriving later than this after the onset count as the tail. */
 constexpr double kTailStartSeconds = 0.080;
+/** Level windows for the dynamic range of a response. */
+constexpr double kRangeWindowSeconds = 0.010;
+constexpr double kRangeMarginDb = 10.0;
 /** Butterworth fourth order as two biquads. */
 constexpr double kButterworthQ[2] = {0.54119610014619698, 1.3065629648763766};
 
@@ -94,7 +97,7 @@ double decayTimeFromCurve(const std::vector<double>& curveDb, double sampleRate,
     };
     const std::size_t first = crossing(fromDb);
     const std::size_t last = crossing(toDb);
-    if (last >= curveDb.size() || last <= first + 1)
+    if (last >= curveDb.size() || last <= first)
         return kNaN;
 
     // Least squares over the samples between the two crossings.
@@ -113,17 +116,40 @@ double decayTimeFromCurve(const std::vector<double>& curveDb, double sampleRate,
     return slope < 0.0 ? -60.0 / slope : kNaN;
 }
 
-DecayTimes decayTimes(const std::vector<double>& curveDb, double sampleRate)
+double dynamicRangeDb(const std::vector<double>& energy, double sampleRate)
+{
+    const auto window = std::max<std::size_t>(1, static_cast<std::size_t>(kRangeWindowSeconds * sampleRate));
+    if (energy.size() < 2 * window)
+        return 0.0;
+    double loudest = 0.0, last = 0.0;
+    for (std::size_t start = 0; start + window <= energy.size(); start += window)
+    {
+        double sum = 0.0;
+        for (std::size_t i = start; i < start + window; ++i)
+            sum += energy[i];
+        loudest = std::max(loudest, sum);
+        last = sum;
+    }
+    if (loudest <= 0.0)
+        return 0.0;
+    return last > 0.0 ? 10.0 * std::log10(loudest / last) : std::numeric_limits<double>::infinity();
+}
+
+DecayTimes decayTimes(const std::vector<double>& energy, double sampleRate)
 {
     DecayTimes times;
-    times.edt = decayTimeFromCurve(curveDb, sampleRate, 0.0, -10.0);
-    times.t20 = decayTimeFromCurve(curveDb, sampleRate, -5.0, -25.0);
-    times.t30 = decayTimeFromCurve(curveDb, sampleRate, -5.0, -35.0);
-    double lowest = 0.0;
-    for (const double v : curveDb)
-        if (std::isfinite(v))
-            lowest = std::min(lowest, v);
-    times.rangeDb = -lowest;
+    times.rangeDb = dynamicRangeDb(energy, sampleRate);
+    const auto curve = schroederCurveDb(energy);
+    // A response that ends (or drowns in noise) too soon bends its curve down at the end; a fit needs
+    // 10 dB more range than it spans, or it would report the bend rather than the decay.
+    const auto fit = [&](double fromDb, double toDb)
+    {
+        return times.rangeDb >= -toDb + kRangeMarginDb ? decayTimeFromCurve(curve, sampleRate, fromDb, toDb)
+                                                       : kNaN;
+    };
+    times.edt = fit(0.0, -10.0);
+    times.t20 = fit(-5.0, -25.0);
+    times.t30 = fit(-5.0, -35.0);
     return times;
 }
 
@@ -194,7 +220,7 @@ IrAnalysis analyseImpulseResponse(const float* left, const float* right, std::si
         ++onset;
     result.onsetSeconds = static_cast<double>(onset) / sampleRate;
 
-    result.broadband = decayTimes(schroederCurveDb(energyFrom(left, right, numSamples, onset)), sampleRate);
+    result.broadband = decayTimes(energyFrom(left, right, numSamples, onset), sampleRate);
 
     for (std::size_t b = 0; b < kNumOctaveBands; ++b)
     {
@@ -204,8 +230,8 @@ IrAnalysis analyseImpulseResponse(const float* left, const float* right, std::si
         // Filtered from the start, so that the filters have settled by the onset.
         const auto bandLeft = octaveBand(left, numSamples, sampleRate, centre);
         const auto bandRight = octaveBand(right, numSamples, sampleRate, centre);
-        result.bands[b] = decayTimes(
-            schroederCurveDb(energyFrom(bandLeft.data(), bandRight.data(), numSamples, onset)), sampleRate);
+        result.bands[b] =
+            decayTimes(energyFrom(bandLeft.data(), bandRight.data(), numSamples, onset), sampleRate);
         result.bandMeasured[b] = true;
     }
 

@@ -7,14 +7,14 @@
 namespace tessmark::analysis
 {
 
-/** Decay times in seconds from one Schroeder curve; NaN where the curve never falls far enough for the
-    fit (a short or noisy response), never a guess. */
+/** Decay times in seconds; NaN where the response has too little dynamic range for the fit (a short or
+    noisy response), never a guess. */
 struct DecayTimes
 {
     double edt;     // 0 .. -10 dB, times 6
     double t20;     // -5 .. -25 dB, times 3
     double t30;     // -5 .. -35 dB, times 2
-    double rangeDb; // how far the curve falls before the response ends
+    double rangeDb; // from the loudest 10 ms of the response to its last 10 ms
 };
 
 constexpr std::array<double, 7> kOctaveCentresHz{125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0};
@@ -50,7 +50,12 @@ std::vector<double> schroederCurveDb(const std::vector<double>& energy);
     fall 60 dB at that slope, or NaN when the curve does not reach the lower level. */
 double decayTimeFromCurve(const std::vector<double>& curveDb, double sampleRate, double fromDb, double toDb);
 
-DecayTimes decayTimes(const std::vector<double>& curveDb, double sampleRate);
+/** From the loudest 10 ms of the energy to its last 10 ms, in dB. */
+double dynamicRangeDb(const std::vector<double>& energy, double sampleRate);
+
+/** Decay times from energy that starts at the onset. A figure needs 10 dB more dynamic range than its
+    fit spans (20 dB for EDT, 35 dB for T20, 45 dB for T30); without it, it is NaN. */
+DecayTimes decayTimes(const std::vector<double>& energy, double sampleRate);
 
 /** The signal through an octave band-pass (fourth-order Butterworth high- and low-pass at the band
     edges, f / sqrt 2 and f * sqrt 2). */
