@@ -23,21 +23,6 @@ void HallNetwork::BranchAllpass::clear()
     writeIndex = 0;
 }
 
-float HallNetwork::BranchAllpass::process(float target, float x, float c)
-{
-    glide.target = target;
-    const float d = glide.step();
-    const float p = wrapPosition(static_cast<float>(writeIndex) - d, static_cast<float>(capacity));
-    const int m = static_cast<int>(p);
-    const float f = p - static_cast<float>(m);
-    const float r = f * buffer[static_cast<size_t>(wrapIndex(m + 1, capacity))] +
-                    (1.0f - f) * buffer[static_cast<size_t>(wrapIndex(m, capacity))];
-    const float w = quantise(-c * r + x);
-    buffer[static_cast<size_t>(writeIndex)] = w;
-    writeIndex = (writeIndex + 1) % capacity;
-    return c * w + r;
-}
-
 HallNetwork::HallNetwork()
 {
     oscA.shape = KX_QuadratureOsc::rand;
@@ -128,58 +113,140 @@ void HallNetwork::process(float* left, float* right, int n)
     processWithLoopGain(left, right, n, storedLoopGain);
 }
 
+namespace
+{
+// The input stage runs this many samples ahead of the ring.
+constexpr int kChunk = 64;
+
+/** The interpolated read of a glide delay at delay d (above its pass-through threshold). */
+float readLine(const GlideDelay& line, float d)
+{
+    const int capacity = line.capacity;
+    const float p = wrapPosition(static_cast<float>(line.writeIndex) - d, static_cast<float>(capacity));
+    const int m = static_cast<int>(p);
+    const float f = p - static_cast<float>(m);
+    const int m0 = m >= capacity ? m - capacity : m; // m is at most capacity
+    const int m1 = m == 0 ? capacity - 1 : m - 1;
+    return f * line.buffer[static_cast<size_t>(m0)] + (1.0f - f) * line.buffer[static_cast<size_t>(m1)];
+}
+
+/** The write half of GlideDelay::process with feedback 0, after a read that returned y. */
+void writeLine(GlideDelay& line, float x, float y)
+{
+    const float xq = quantiseInput(x);
+    line.lastInput = xq;
+    line.lastOutput = y;
+    const int w = line.writeIndex >= line.capacity ? line.writeIndex - line.capacity : line.writeIndex;
+    line.buffer[static_cast<size_t>(w)] = 0.0f * y + xq;
+    line.writeIndex = w + 1;
+    line.writeIndexF = static_cast<float>(line.writeIndex);
+}
+
+} // namespace
+
 void HallNetwork::processWithLoopGain(float* left, float* right, int n, float loopGain)
 {
     const double msToSamplesHalf = rate * 0.5 * 0.001; // the allpass wander: up to +-0.5 ms
     const auto lineScale = rate * 0.001;
 
-    for (int s = 0; s < n; ++s)
+    for (int start = 0; start < n; start += kChunk)
     {
-        const float frz = freeze.step();
+        const int count = std::min(kChunk, n - start);
+        float* l = left + start;
+        float* r = right + start;
 
-        const float sum = left[s] + right[s];
-        const float lp = inputFilter.process(std::tanh(sum));
-        float in = (1.0f - frz) * inputGain * (sum - lp);
-        for (auto& ap : inputAllpasses)
-            in = ap.process(in, HC::inputAllpassGain);
-
-        oscA.advanceRandomHold();
-        oscB.advanceRandomHold();
-        const double a = oscA.value;
-        const double bShifted = oscB.heldUnipolar * 0.25 - 0.125;
-        const double wanderA = a * msToSamplesHalf * static_cast<double>(modDepth);
-        const double wanderB = bShifted * msToSamplesHalf * static_cast<double>(modDepth);
-
-        const float g = frz != 0.0f ? 1.0f : loopGain;
-
-        std::array<float, HC::kBranches> o{};
-        for (size_t i = 0; i < branches.size(); ++i)
+        // Input high-pass and diffuser over the chunk.
+        alignas(16) float frzs[kChunk], ins[kChunk];
+        for (int s = 0; s < count; ++s)
+            ins[s] = std::tanh(l[s] + r[s]);
+        for (int s = 0; s < count; ++s)
         {
-            auto& b = branches[i];
-
-            // The smoothed random runs once per branch: four steps per sample.
-            oscC.advanceShape(KX_QuadratureOsc::randSmooth);
-            const auto c = static_cast<float>(oscC.value);
-            b.line.glide.target = static_cast<float>(
-                static_cast<double>(guard(c * HC::lineModMs * modDepth) + HC::lineMs[i]) * lineScale);
-
-            const auto t1 =
-                static_cast<float>(static_cast<int>(static_cast<double>(b.ap1.baseSamples) + wanderA));
-            const float y1 = b.ap1.process(t1, g * previousOutput + in, HC::branchAllpassGain);
-            const auto t2 =
-                static_cast<float>(static_cast<int>(static_cast<double>(b.ap2.baseSamples) + wanderB));
-            const float y2 = b.ap2.process(t2, y1, HC::branchAllpassGain);
-
-            const float h1 = b.lp1.process(std::tanh(y2));
-            const float h2 = b.lp2.process(std::tanh(h1));
-            o[i] = b.line.process(h1 - h2, 0.0f);
-            previousOutput = o[i];
+            const float frz = freeze.step();
+            const float sum = l[s] + r[s];
+            const float lp = inputFilter.process(ins[s]);
+            frzs[s] = frz;
+            ins[s] = (1.0f - frz) * inputGain * (sum - lp);
         }
+        for (auto& ap : inputAllpasses)
+            for (int s = 0; s < count; ++s)
+                ins[s] = ap.process(ins[s], HC::inputAllpassGain);
 
-        left[s] = static_cast<float>(
-            eqL.process(static_cast<double>(HC::tapMain * o[0] + HC::tapSide * o[1] + o[2])));
-        right[s] = static_cast<float>(
-            eqR.process(static_cast<double>(HC::tapMain * o[3] + HC::tapSide * o[0] + o[2])));
+        for (int s = 0; s < count; ++s)
+        {
+            const float in = ins[s];
+            oscA.advanceRandomHold();
+            oscB.advanceRandomHold();
+            const double a = oscA.value;
+            const double bShifted = oscB.heldUnipolar * 0.25 - 0.125;
+            const double wanderA = a * msToSamplesHalf * static_cast<double>(modDepth);
+            const double wanderB = bShifted * msToSamplesHalf * static_cast<double>(modDepth);
+            const float g = frzs[s] != 0.0f ? 1.0f : loopGain;
+
+            // Line delays first: the smoothed random runs once per branch, four steps per sample.
+            alignas(16) float d[HC::kBranches];
+            bool allDelayed = true;
+            for (size_t i = 0; i < branches.size(); ++i)
+            {
+                auto& line = branches[i].line;
+                oscC.advanceShape(KX_QuadratureOsc::randSmooth);
+                const auto c = static_cast<float>(oscC.value);
+                line.glide.target = static_cast<float>(
+                    static_cast<double>(guard(c * HC::lineModMs * modDepth) + HC::lineMs[i]) * lineScale);
+                d[i] = guard(line.glide.step());
+                allDelayed = allDelayed && d[i] > 0.0001f;
+            }
+
+            alignas(16) float o[HC::kBranches], y2[HC::kBranches], h1[HC::kBranches], h2[HC::kBranches];
+            if (allDelayed)
+            {
+                // Every branch output is an old sample: read them all, then run the branches side by side.
+                for (size_t i = 0; i < branches.size(); ++i)
+                    o[i] = readLine(branches[i].line, d[i]);
+                for (size_t i = 0; i < branches.size(); ++i)
+                {
+                    auto& b = branches[i];
+                    const float previous = i == 0 ? previousOutput : o[i - 1];
+                    const auto t1 = static_cast<float>(
+                        static_cast<int>(static_cast<double>(b.ap1.baseSamples) + wanderA));
+                    const float y1 = b.ap1.process(t1, g * previous + in, HC::branchAllpassGain);
+                    const auto t2 = static_cast<float>(
+                        static_cast<int>(static_cast<double>(b.ap2.baseSamples) + wanderB));
+                    y2[i] = b.ap2.process(t2, y1, HC::branchAllpassGain);
+                }
+                for (size_t i = 0; i < branches.size(); ++i)
+                    h1[i] = branches[i].lp1.process(std::tanh(y2[i]));
+                for (size_t i = 0; i < branches.size(); ++i)
+                    h2[i] = branches[i].lp2.process(std::tanh(h1[i]));
+                for (size_t i = 0; i < branches.size(); ++i)
+                    writeLine(branches[i].line, h1[i] - h2[i], o[i]);
+            }
+            else
+            {
+                // A line at no delay passes its own input through: one branch after the other.
+                for (size_t i = 0; i < branches.size(); ++i)
+                {
+                    auto& b = branches[i];
+                    const float previous = i == 0 ? previousOutput : o[i - 1];
+                    const auto t1 = static_cast<float>(
+                        static_cast<int>(static_cast<double>(b.ap1.baseSamples) + wanderA));
+                    const float y1 = b.ap1.process(t1, g * previous + in, HC::branchAllpassGain);
+                    const auto t2 = static_cast<float>(
+                        static_cast<int>(static_cast<double>(b.ap2.baseSamples) + wanderB));
+                    const float y2i = b.ap2.process(t2, y1, HC::branchAllpassGain);
+                    const float h1i = b.lp1.process(std::tanh(y2i));
+                    const float h2i = b.lp2.process(std::tanh(h1i));
+                    const float x = h1i - h2i;
+                    o[i] = d[i] > 0.0001f ? readLine(b.line, d[i]) : x;
+                    writeLine(b.line, x, o[i]);
+                }
+            }
+            previousOutput = o[3];
+
+            l[s] = static_cast<float>(
+                eqL.process(static_cast<double>(HC::tapMain * o[0] + HC::tapSide * o[1] + o[2])));
+            r[s] = static_cast<float>(
+                eqR.process(static_cast<double>(HC::tapMain * o[3] + HC::tapSide * o[0] + o[2])));
+        }
     }
 }
 

@@ -47,8 +47,13 @@ struct HallConstants
     the next sample. The loop gain is handed in per block, so a second instance can run the same ring with
     a gain of its own.
 
-    Per sample: four fixed allpasses, eight interpolated allpasses, eight saturating one-poles (ten tanh),
-    four glide delays, two biquads and six oscillator steps. */
+    Every line is at least 64 ms long, so all four line outputs of a sample are read before any branch
+    runs; the branches then no longer wait on each other. The input
+    high-pass and diffuser run over a chunk ahead of the ring, as nothing feeds back into them.
+    The tanh stay the library's: the lines' input quantiser turns any change of the last bit into a full
+    grid step, so even an accurate rational drifts this ring about -77 dB away from the plain path.
+    Per sample: four fixed allpasses, eight interpolated allpasses, nine saturating one-poles (seventeen
+    tanh), four glide delays, two biquads and six oscillator steps. */
 class HallNetwork final : public ReverbNetwork
 {
 public:
@@ -84,7 +89,23 @@ private:
         void prepare(int capacitySamples, double fs);
         void clear();
         /** The delay glides to target; interpolated read; w = quantise(-c r + x); returns c w + r. */
-        float process(float target, float x, float c);
+        float process(float target, float x, float c)
+        {
+            glide.target = target;
+            const float d = glide.step();
+            const float p = wrapPosition(static_cast<float>(writeIndex) - d, static_cast<float>(capacity));
+            const int m = static_cast<int>(p);
+            const float f = p - static_cast<float>(m);
+            const int m1 = m + 1 >= capacity ? m + 1 - capacity : m + 1; // m is at most capacity
+            const int m0 = m >= capacity ? m - capacity : m;
+            const float r =
+                f * buffer[static_cast<size_t>(m1)] + (1.0f - f) * buffer[static_cast<size_t>(m0)];
+            const float w = quantise(-c * r + x);
+            buffer[static_cast<size_t>(writeIndex)] = w;
+            if (++writeIndex >= capacity)
+                writeIndex = 0;
+            return c * w + r;
+        }
     };
 
     struct Branch
