@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+/** The plug-in reads and writes its settings file under the user's documents folder when it is built:
+    the whole program runs with HOME pointing at a scratch folder, so no test reaches the real one. */
+class ScratchHome : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const char* home = std::getenv("HOME");
+        previousHome = home != nullptr ? home : "";
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("kelvane-host-home", "", false);
+        folder.createDirectory();
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("HOME", previousHome.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::File folder;
+
+private:
+    juce::String previousHome;
+};
+
+ScratchHome* const scratchHome = []
+{
+    auto* environment = new ScratchHome;
+    ::testing::AddGlobalTestEnvironment(environment);
+    return environment;
+}();
+
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance, const char* id)
+{
+    // JUCE's VST3 wrapper derives each parameter's VST3 ID from a hash of its string ID.
+    const juce::String vst3Id(static_cast<juce::uint32>(juce::String(id).hashCode()) & 0x7fffffffu);
+    for (auto* parameter : instance.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+            if (hosted->getParameterID() == vst3Id)
+                return parameter;
+    return nullptr;
+}
+
+struct Value
+{
+    const char* id;
+    float value;
+};
+
+// Every parameter away from its default; Type 0.07 is Shimmer.
+const Value kValues[] = {
+    {"HQ", 1.0f},     {"ALGO", 0.07f},  {"PRED", 0.37f},   {"DIFF", 0.61f},   {"RTIME", 0.23f},
+    {"RMOD", 0.44f},  {"TONE", 0.81f},  {"PARAM1", 0.12f}, {"PARAM2", 0.93f}, {"MIX", 0.27f},
+    {"ACTIVE", 0.0f}, {"FREEZE", 1.0f}, {"LIMIT", 1.0f},
+};
+} // namespace
+
+TEST(HostedVst3, StateCarriesEveryParameterToASecondInstance)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, KELVANE_VST3_BUNDLE);
+    ASSERT_EQ(found.size(), 1);
+
+    juce::String error;
+    auto source = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    ASSERT_NE(source, nullptr) << error;
+    for (const auto& v : kValues)
+    {
+        auto* parameter = findParameter(*source, v.id);
+        ASSERT_NE(parameter, nullptr) << v.id;
+        parameter->setValue(v.value);
+    }
+
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 0u);
+    source.reset();
+
+    auto target = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    ASSERT_NE(target, nullptr) << error;
+    target->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    for (const auto& v : kValues)
+    {
+        auto* parameter = findParameter(*target, v.id);
+        ASSERT_NE(parameter, nullptr) << v.id;
+        EXPECT_NEAR(parameter->getValue(), v.value, 1e-6) << v.id;
+    }
+    EXPECT_EQ(findParameter(*target, "ALGO")->getCurrentValueAsText().trim(), "Shimmer");
+
+    // The instances kept their settings inside the scratch home (or in a writable shared tree that an
+    // administrator set up), never where a test run could not clean up after itself.
+    const juce::File sharedTree("/opt/Tessmark");
+    if (!(sharedTree.isDirectory() && sharedTree.hasWriteAccess()))
+    {
+        EXPECT_TRUE(
+            scratchHome->folder.getChildFile("Documents/Tessmark/Settings/Kelvane.aus").existsAsFile());
+    }
+}
