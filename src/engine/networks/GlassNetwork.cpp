@@ -1,5 +1,7 @@
 #include "engine/networks/GlassNetwork.h"
 
+#include "dsp/PreciseTanh.h"
+
 #include "dsp/DspMath.h"
 #include "dsp/Primes.h"
 
@@ -118,7 +120,7 @@ void GlassNetwork::process(float* left, float* right, int n)
         const float x = left[s] + right[s];
         const float frz = freeze.step();
         const float k = 1.0f - frz;
-        const float lp = inputFilter.process(std::tanh(x));
+        const float lp = satOnePoleStepPrecise(inputFilter, preciseTanh(x));
         const float in = inputGain * k * (x - lp);
 
         // Line lengths: even lines follow the held bipolar draw mapped to 0..1, odd lines the unipolar
