@@ -373,33 +373,14 @@ TEST_F(RenderCli, HelpDocumentsEveryOption)
 {
     const auto r = run({"--help"});
     ASSERT_EQ(r.status, 0);
-    for (const auto* option : {"--output",
-                               "--out-dir",
-                               "--demo",
-                               "--ir",
-                               "--rate",
-                               "--mono",
-                               "--stereo",
-                               "--state",
-                               "--preset",
-                               "--preset-folder",
-                               "--one-per-algorithm",
-                               "--algorithm",
-                               "--set",
-                               "--hq",
-                               "--no-hq",
-                               "--bits",
-                               "--tail",
-                               "--tail-cap",
-                               "--analyse",
-                               "--json",
-                               "--report",
-                               "--plot",
-                               "--plots",
-                               "--save-preset",
-                               "--save-state",
-                               "--list-parameters",
-                               "Examples:"})
+    const auto options =
+        juce::StringArray::fromTokens("--output --out-dir --demo --ir --rate --mono --stereo --state "
+                                      "--preset --preset-folder --one-per-algorithm "
+                                      "--limit --algorithm --set --hq --no-hq --bits --tail --tail-cap "
+                                      "--analyse --json --report --plot --plots "
+                                      "--save-preset --save-state --list-parameters Examples:",
+                                      false);
+    for (const auto& option : options)
         EXPECT_TRUE(r.out.contains(option)) << option;
 }
 } // namespace

@@ -117,6 +117,13 @@ Options parseCommandLine(const juce::StringArray& arguments)
             options.presetFolder = pathArgument(value());
         else if (argument == "--one-per-algorithm")
             flag(), options.onePerAlgorithm = true;
+        else if (argument == "--limit")
+        {
+            const auto text = value();
+            options.limit = text.getIntValue();
+            if (!text.containsOnly("0123456789") || options.limit < 1)
+                throw usageError("--limit takes a count of presets, not \"" + text + "\"");
+        }
         else if (argument == "-a" || argument == "--algorithm")
             options.algorithm = value();
         else if (argument == "-s" || argument == "--set")
@@ -234,6 +241,7 @@ INIT preset is not applied):
   -p, --preset FILE     a preset file (.aup); repeat with --out-dir to render several
   --preset-folder DIR   every .aup under DIR (sub-folders included, in menu order); needs --out-dir
   --one-per-algorithm   from --preset-folder, only the first preset of each algorithm
+  --limit N             render at most the first N presets
   -a, --algorithm NAME  Room, Hall, Plate 1, Plate 2, Springy, Glass, Flow, Shimmer, Bode,
                         Formant or Room B (case and blanks do not matter: "plate2")
   -s, --set NAME=VALUE  one parameter; repeat as needed, applied left to right (see below)
@@ -269,8 +277,9 @@ Analysis of the impulse response of the settings (also when rendering a file):
   --report FILE         also write the analysis as JSON to FILE
   --plot FILE.png       energy decay curves per octave band and a spectrogram of the response
   --plots               with --out-dir: FOLDER/<preset name>.png each
-  The impulse response includes the dry signal at the current Mix; --set Mix=100% measures the
-  reverb alone.
+  The analysis measures the reverb itself: its impulse response is taken with Mix at 100 %, as the
+  dry impulse would otherwise swamp the early decay. A response written with --ir -o keeps the Mix
+  that is set.
 
 Files are written to a temporary file in the destination folder and renamed once complete; a
 failed run leaves no partial file. Exit status: 0 done, 1 a file could not be read or written,
@@ -282,7 +291,8 @@ Examples:
   kelvane-render drums.flac -o drums.wav --preset "Plates/Bright Plate.aup" --bits 32f --tail 4s
   kelvane-render --ir --algorithm Room --set Param1=100% --set Time=1500ms --set Mix=100% --analyse
   kelvane-render --ir --preset Hall.aup -o hall-ir.wav --analyse --json --plot hall-ir.png
-  kelvane-render --demo --preset-folder presets --one-per-algorithm --out-dir ~/demo --analyse --plots
+  kelvane-render --demo --preset-folder presets --one-per-algorithm --limit 5 --out-dir ~/demo \
+                 --analyse --plots
   kelvane-render --algorithm "Plate 2" --set RTIME=0.4n --save-preset "My Plate.aup"
 )";
 }

@@ -74,6 +74,7 @@ struct Options
     std::vector<juce::File> presets;
     juce::File presetFolder;
     bool onePerAlgorithm = false;
+    int limit = 0; // at most this many presets; 0: all
     juce::String algorithm;
     std::vector<Assignment> assignments;
     std::optional<bool> hq;

@@ -94,6 +94,8 @@ std::vector<Job> collectJobs(const Options& options)
     }
     for (const auto& preset : options.presets)
         jobs.push_back({preset.getFileNameWithoutExtension(), preset});
+    if (options.limit > 0 && jobs.size() > static_cast<size_t>(options.limit))
+        jobs.resize(static_cast<size_t>(options.limit));
 
     if (jobs.empty())
     {
@@ -243,7 +245,6 @@ int run(const Options& options)
         source = asInputLayout(source, mono);
 
     std::vector<AnalysisEntry> entries;
-    bool anyRendered = false;
     for (size_t j = 0; j < jobs.size(); ++j)
     {
         const auto& job = jobs[j];
@@ -262,37 +263,32 @@ int run(const Options& options)
             writeBytes(*stateOut, blob.getData(), blob.getSize());
         }
 
-        const bool wantsImpulse = options.impulse || options.analyse || files[j].plot != nullptr;
         const auto label = jobs.size() > 1 ? job.name : juce::String("Rendering");
-
-        if (!options.impulse && files[j].audio != nullptr)
+        const auto renderShowingProgress = [&](const juce::AudioBuffer<float>& in, const TailSpec& tail,
+                                               double thresholdDb, const juce::String& what)
         {
-            ProgressBar bar(label);
-            const auto rendered = reverb.render(
-                source, options.tail, kFileTailThresholdDb, [&bar](double f) { bar.update(f); },
-                &interrupted);
+            ProgressBar bar(what);
+            auto rendered = reverb.render(
+                in, tail, thresholdDb, [&bar](double f) { bar.update(f); }, &interrupted);
             bar.finish();
             if (rendered.tailCapped)
-                std::cerr << "kelvane-render: note: the tail of " << job.name << " was cut at "
-                          << options.tail.capSeconds << " s" << std::endl;
+                std::cerr << "kelvane-render: note: " << what << " of " << job.name << " was cut at "
+                          << tail.capSeconds << " s" << std::endl;
+            return rendered;
+        };
+
+        if (files[j].audio != nullptr)
+        {
+            const auto rendered =
+                options.impulse
+                    ? renderShowingProgress(reverb.makeImpulse(), options.tail, kFileTailThresholdDb,
+                                            "the impulse response")
+                    : renderShowingProgress(source, options.tail, kFileTailThresholdDb, "the render");
             writeAudio(*files[j].audio, rendered.audio, rate, options.format);
-            anyRendered = true;
         }
 
-        if (!wantsImpulse)
+        if (!options.analyse && files[j].plot == nullptr)
             continue;
-
-        TailSpec irTail = options.tail;
-        if (!options.impulse)
-            irTail.automatic = true;
-        ProgressBar bar(label + " (impulse response)");
-        auto ir = reverb.render(
-            reverb.makeImpulse(), irTail, kAnalysisThresholdDb, [&bar](double f) { bar.update(f); },
-            &interrupted);
-        bar.finish();
-        if (options.impulse && ir.tailCapped)
-            std::cerr << "kelvane-render: note: the impulse response of " << job.name << " was cut at "
-                      << irTail.capSeconds << " s" << std::endl;
 
         AnalysisEntry entry;
         entry.name = job.name;
@@ -300,17 +296,16 @@ int run(const Options& options)
         entry.settings = describeSettings(processor);
         if (files[j].audio != nullptr)
             entry.output = files[j].audio->getTarget().getFullPathName();
+
+        // The analysis measures the reverb itself: at a lower Mix the dry impulse would swamp the early
+        // decay and the peak.
+        reverb.setNormalised(kMix, 1.0f);
+        TailSpec analysisTail;
+        analysisTail.capSeconds = options.tail.capSeconds;
+        const auto ir = renderShowingProgress(reverb.makeImpulse(), analysisTail, kAnalysisThresholdDb,
+                                              "the analysed response");
         entry.ir = analysis::analyseImpulseResponse(ir.audio.getReadPointer(0), ir.audio.getReadPointer(1),
                                                     static_cast<size_t>(ir.audio.getNumSamples()), rate);
-
-        if (options.impulse && files[j].audio != nullptr)
-        {
-            auto file = ir.audio;
-            if (irTail.automatic)
-                file.setSize(2, lengthAboveThreshold(ir.audio, kFileTailThresholdDb, 1), true);
-            writeAudio(*files[j].audio, file, rate, options.format);
-            anyRendered = true;
-        }
         if (files[j].plot != nullptr)
         {
             const auto png = plotImpulseResponse(ir.audio, rate, entry);
@@ -348,7 +343,6 @@ int run(const Options& options)
             for (const auto& file : pending)
                 std::cout << "Wrote " << file->getTarget().getFullPathName() << std::endl;
     }
-    juce::ignoreUnused(anyRendered);
     return kExitOk;
 }
 } // namespace

@@ -223,20 +223,4 @@ Rendered OfflineReverb::render(const juce::AudioBuffer<float>& input, const Tail
     return result;
 }
 
-int lengthAboveThreshold(const juce::AudioBuffer<float>& audio, double thresholdDb, int minimumLength)
-{
-    const float threshold = juce::Decibels::decibelsToGain(static_cast<float>(thresholdDb), -1000.0f);
-    int length = audio.getNumSamples();
-    const auto loud = [&](int i)
-    {
-        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-            if (std::abs(audio.getSample(ch, i)) > threshold)
-                return true;
-        return false;
-    };
-    while (length > minimumLength && !loud(length - 1))
-        --length;
-    return length;
-}
-
 } // namespace tessmark::render

@@ -74,8 +74,4 @@ private:
     juce::MidiBuffer midi;
 };
 
-/** Where the audio last rises above the threshold, but not shorter than minimumLength: how an
-    automatic tail is trimmed. */
-int lengthAboveThreshold(const juce::AudioBuffer<float>& audio, double thresholdDb, int minimumLength);
-
 } // namespace tessmark::render
