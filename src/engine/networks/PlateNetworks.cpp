@@ -1,5 +1,7 @@
 #include "engine/networks/PlateNetworks.h"
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -101,22 +103,52 @@ void PlateNetworkBase::updateCommon(const EngineValues& values)
     inputFilter.setCutoff(static_cast<double>(values.p2Plain));
 }
 
-float PlateNetworkBase::inputStep(float xL, float xR, float& k, float& frz)
+template <bool FastTanh>
+void PlateNetworkBase::inputChunk(const float* left, const float* right, int n, float* x, float* k,
+                                  float* frz)
 {
-    frz = freeze.step();
-    k = 1.0f - frz;
-    const float s = xL + xR;
-    const float lp = inputFilter.process(std::tanh(s));
-    return PC::inputGain * k * (s - lp);
+    for (int i = 0; i < n; ++i)
+    {
+        if constexpr (FastTanh)
+            x[i] = fastTanh(left[i] + right[i]);
+        else
+            x[i] = std::tanh(left[i] + right[i]);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        frz[i] = freeze.step();
+        k[i] = 1.0f - frz[i];
+        const float s = left[i] + right[i];
+        const float lp = FastTanh ? satOnePoleStep(inputFilter, x[i]) : inputFilter.process(x[i]);
+        x[i] = PC::inputGain * k[i] * (s - lp);
+    }
 }
 
-float PlateNetworkBase::diffuse(float x)
+void PlateNetworkBase::diffuseChunk(float* x, int n)
 {
-    x = inputStage1.process(0, x, PC::diffusion);
+    for (int i = 0; i < n; ++i)
+        x[i] = stillAllpass(inputStage1, x[i], PC::diffusion);
     for (auto& stage : inputStages)
-        x = stage.process(x, PC::diffusion);
-    return x;
+        for (int i = 0; i < n; ++i)
+            x[i] = stage.process(x[i], PC::diffusion);
 }
+
+namespace
+{
+/** KX_QuadratureOsc::readQuadrature for the sine alone: the plate never looks at the other two. */
+float readSine(KX_QuadratureOsc& osc, const double* sineTable)
+{
+    const int k = static_cast<int>(osc.phase);
+    const int k0 = wrapIndex(k, osc.tableSize);
+    const int k1 = wrapIndex(k + 1, osc.tableSize);
+    const auto f = static_cast<double>(osc.phase - static_cast<float>(k));
+    osc.quadSin = guard(f * sineTable[k1] + (1.0 - f) * sineTable[k0]);
+    osc.phase += osc.increment;
+    if (osc.phase >= static_cast<float>(osc.tableSize))
+        osc.phase -= static_cast<float>(osc.tableSize);
+    return static_cast<float>(osc.quadSin);
+}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 
@@ -170,32 +202,39 @@ void Plate1Network::process(float* left, float* right, int n)
 {
     const auto msScale = static_cast<float>(rate * 0.001);
     const float depth = modDepth * loopGain; // the lines wander less as the tank gets shorter
+    const double* sineTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
 
-    for (int s = 0; s < n; ++s)
+    for (int start = 0; start < n; start += kChunk)
     {
-        float k, frz;
-        const float x = diffuse(inputStep(left[s], right[s], k, frz));
+        const int count = std::min(kChunk, n - start);
+        float* l = left + start;
+        float* r = right + start;
+        alignas(16) float xs[kChunk], ks[kChunk], frzs[kChunk];
+        inputChunk<true>(l, r, count, xs, ks, frzs);
+        diffuseChunk(xs, count);
 
-        oscA.readQuadrature();
-        oscB.readQuadrature();
-        const auto a = static_cast<float>(oscA.quadSin);
-        const auto b = static_cast<float>(oscB.quadSin);
-        const float tankGain = loopGain * k + frz;
+        for (int s = 0; s < count; ++s)
+        {
+            const float x = xs[s];
+            const float a = readSine(oscA, sineTable);
+            const float b = readSine(oscB, sineTable);
+            const float tankGain = loopGain * ks[s] + frzs[s];
 
-        // Half 1 reads line B (written last sample by half 2) and writes line A.
-        const float rB = lineB.read((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale);
-        const float h1 = tankFeed(tankFilter1, rB, tankGain);
-        const float out1 = half1[1].process(half1[0].process(x + h1, PC::diffusion), PC::diffusion);
-        lineA.write(out1);
+            // Half 1 reads line B (written last sample by half 2) and writes line A.
+            const float rB = lineB.read((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale);
+            const float h1 = fastTankFeed(tankFilter1, rB, tankGain);
+            const float out1 = half1[1].process(half1[0].process(x + h1, PC::diffusion), PC::diffusion);
+            lineA.write(out1);
 
-        // Half 2 reads line A after this sample's write, then writes line B.
-        const float rA = lineA.read((P1::lineAMs + guard(a * P1::lineAModMs * depth)) * msScale);
-        const float h2 = tankFeed(tankFilter2, rA, tankGain);
-        const float out2 = half2[1].process(half2[0].process(x + h2, PC::diffusion), PC::diffusion);
-        lineB.write(out2);
+            // Half 2 reads line A after this sample's write, then writes line B.
+            const float rA = lineA.read((P1::lineAMs + guard(a * P1::lineAModMs * depth)) * msScale);
+            const float h2 = fastTankFeed(tankFilter2, rA, tankGain);
+            const float out2 = half2[1].process(half2[0].process(x + h2, PC::diffusion), PC::diffusion);
+            lineB.write(out2);
 
-        left[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
-        right[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
+            l[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
+            r[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
+        }
     }
 }
 
@@ -258,41 +297,55 @@ void Plate2Network::process(float* left, float* right, int n)
     const auto msScale = static_cast<float>(rate * 0.001);
     const float depth = modDepth * loopGain;
 
-    for (int s = 0; s < n; ++s)
+    for (int start = 0; start < n; start += kChunk)
     {
-        float k, frz;
-        const float in = inputStep(left[s], right[s], k, frz);
+        const int count = std::min(kChunk, n - start);
+        float* l = left + start;
+        float* r = right + start;
+        alignas(16) float xs[kChunk], ks[kChunk], frzs[kChunk];
+        inputChunk<false>(l, r, count, xs, ks, frzs);
         // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
-        const float u0 = P2::inputFresh * in;
-        const float x = diffuse(in * frz + (P2::inputOld * s0 + u0) * k);
-        s0 = u0;
+        for (int s = 0; s < count; ++s)
+        {
+            const float in = xs[s];
+            const float u0 = P2::inputFresh * in;
+            xs[s] = in * frzs[s] + (P2::inputOld * s0 + u0) * ks[s];
+            s0 = u0;
+        }
+        diffuseChunk(xs, count);
 
-        oscA.advanceShape(KX_QuadratureOsc::randSmooth);
-        oscB.advanceShape(KX_QuadratureOsc::randSmooth);
-        const auto a = static_cast<float>(oscA.value);
-        const auto b = static_cast<float>(oscB.value);
-        const float tankGain = loopGain * k + frz;
+        for (int s = 0; s < count; ++s)
+        {
+            const float x = xs[s];
+            const float k = ks[s];
+            const float frz = frzs[s];
+            oscA.advanceShape(KX_QuadratureOsc::randSmooth);
+            oscB.advanceShape(KX_QuadratureOsc::randSmooth);
+            const auto a = static_cast<float>(oscA.value);
+            const auto b = static_cast<float>(oscB.value);
+            const float tankGain = loopGain * k + frz;
 
-        const float rB = lineB.read((P2::lineBMs + guard(b * P2::lineBModMs * depth)) * msScale);
-        const float h1 = tankFeed(tankFilter1, rB, tankGain);
-        const float q1 = half1Delay.process(half1First.process(0, x + h1, PC::diffusion), 0.0f);
-        const float u1 = P2::half1Fresh * q1;
-        const float z1 = q1 * frz + (P2::half1Old * s1 + u1) * k;
-        s1 = u1;
-        const float out1 = half1Last.process(z1, PC::diffusion);
-        lineA.write(out1);
+            const float rB = lineB.read((P2::lineBMs + guard(b * P2::lineBModMs * depth)) * msScale);
+            const float h1 = tankFeed(tankFilter1, rB, tankGain);
+            const float q1 = half1Delay.process(stillAllpass(half1First, x + h1, PC::diffusion), 0.0f);
+            const float u1 = P2::half1Fresh * q1;
+            const float z1 = q1 * frz + (P2::half1Old * s1 + u1) * k;
+            s1 = u1;
+            const float out1 = half1Last.process(z1, PC::diffusion);
+            lineA.write(out1);
 
-        const float rA = lineA.read((P2::lineAMs + guard(a * P2::lineAModMs * depth)) * msScale);
-        const float h2 = tankFeed(tankFilter2, rA, tankGain);
-        const float q2 = half2Delay.process(half2First.process(0, x + h2, PC::diffusion), 0.0f);
-        const float u2 = P2::half2Fresh * q2;
-        const float z2 = q2 * frz + (P2::half2Old * s2 + u2) * k;
-        s2 = u2;
-        const float out2 = half2Last.process(z2, PC::diffusion);
-        lineB.write(out2);
+            const float rA = lineA.read((P2::lineAMs + guard(a * P2::lineAModMs * depth)) * msScale);
+            const float h2 = tankFeed(tankFilter2, rA, tankGain);
+            const float q2 = half2Delay.process(stillAllpass(half2First, x + h2, PC::diffusion), 0.0f);
+            const float u2 = P2::half2Fresh * q2;
+            const float z2 = q2 * frz + (P2::half2Old * s2 + u2) * k;
+            s2 = u2;
+            const float out2 = half2Last.process(z2, PC::diffusion);
+            lineB.write(out2);
 
-        left[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
-        right[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
+            l[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
+            r[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/FastMath.h"
 #include "dsp/FixedAllpass.h"
 #include "dsp/GlideDelay.h"
 #include "dsp/ModAllpass.h"
@@ -110,13 +111,36 @@ protected:
     /** Allocation (only when the rate changed) or clearing of the common memories. */
     void prepareCommon(double sampleRate, const std::array<double, 3>& inputStageMs, bool rateChanged);
     void resetCommon();
-    /** Freeze step, input high-pass and gain: returns the input before diffusion; k and frz come back. */
-    float inputStep(float xL, float xR, float& k, float& frz);
-    float diffuse(float x);
+    /** The input stage runs this many samples ahead of the tank. */
+    static constexpr int kChunk = 64;
+
+    /** Freeze steps, input high-pass and gain over a chunk: the input before diffusion, with k = 1 - frz
+        and frz per sample. Nothing feeds back into it, so it runs ahead of the tank; FastTanh picks the
+        rational tanh over the library's. */
+    template <bool FastTanh>
+    void inputChunk(const float* left, const float* right, int n, float* x, float* k, float* frz);
+    /** The diffuser over a chunk, one stage after the other (every stage is longer than a chunk). */
+    void diffuseChunk(float* x, int n);
+
     /** tanh((loopGain k + frz) r) through a tank filter. */
     static float tankFeed(SatOnePole& filter, float r, float gain)
     {
         return filter.process(std::tanh(gain * r));
+    }
+    /** The same with the rational tanh and the one-division filter step. */
+    static float fastTankFeed(SatOnePole& filter, float r, float gain)
+    {
+        return satOnePoleStep(filter, fastTanh(gain * r));
+    }
+    /** ModAllpass::process for an allpass whose glide never moves: the read is the oldest sample. */
+    static float stillAllpass(ModAllpass& ap, float x, float g)
+    {
+        const float r = ap.buffer[static_cast<size_t>(ap.writeIndex)];
+        const float v = quantise(x - g * r);
+        ap.buffer[static_cast<size_t>(ap.writeIndex)] = v;
+        if (++ap.writeIndex >= ap.capacity)
+            ap.writeIndex = 0;
+        return g * v + r;
     }
 
     double rate = 0.0; // 0 until the first preparation, so it always allocates
@@ -133,7 +157,8 @@ protected:
 };
 
 /** Plate 1. Per sample: four input allpasses, four tank allpasses, two tank-line reads, two saturating
-    filters plus the input filter (three tanh each), two biquads and two quadrature reads. */
+    filters plus the input filter (rational tanh: its tank has no coarse quantiser, so the approximation
+    stays near -110 dB of the library tanh), two biquads and two sine reads. */
 class Plate1Network final : public PlateNetworkBase
 {
 public:
@@ -148,7 +173,8 @@ private:
 };
 
 /** Plate 2. Per sample: four input allpasses, four tank allpasses, two glide delays, two tank-line reads,
-    three saturating filters (three tanh each), two biquads and two smoothed-random steps. */
+    three saturating filters (library tanh: the delays' input quantiser would carry any approximation to
+    within a few dB of the -90 dB bound), two biquads and two smoothed-random steps. */
 class Plate2Network final : public PlateNetworkBase
 {
 public:
