@@ -1,5 +1,8 @@
 #include "engine/networks/BodeNetwork.h"
 
+#include "dsp/GlideDelaySplit.h"
+#include "dsp/PreciseTanh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +26,36 @@ void hadamard8(std::array<float, 8>& v)
                 v[j] = a + b;
                 v[j + h] = a - b;
             }
+}
+
+/** KX_QuadratureOsc::readQuadrature without the square read: the same arithmetic, inlined. The caller
+    runs the full read on a chunk's last sample so the oscillator's fields end as the plain step leaves
+    them. */
+inline void readSinCos(KX_QuadratureOsc& osc, const double* sinT, const double* cosT, double& s, double& c)
+{
+    const int k = static_cast<int>(osc.phase);
+    const int k0 = wrapIndex(k, osc.tableSize);
+    const int k1 = wrapIndex(k + 1, osc.tableSize);
+    const auto f = static_cast<double>(osc.phase - static_cast<float>(k));
+    s = guard(f * sinT[k1] + (1.0 - f) * sinT[k0]);
+    c = guard(f * cosT[k1] + (1.0 - f) * cosT[k0]);
+    osc.phase += osc.increment;
+    if (osc.phase >= static_cast<float>(osc.tableSize))
+        osc.phase -= static_cast<float>(osc.tableSize);
+}
+
+/** The same for the sine alone. */
+inline double readSin(KX_QuadratureOsc& osc, const double* sinT)
+{
+    const int k = static_cast<int>(osc.phase);
+    const int k0 = wrapIndex(k, osc.tableSize);
+    const int k1 = wrapIndex(k + 1, osc.tableSize);
+    const auto f = static_cast<double>(osc.phase - static_cast<float>(k));
+    const double s = guard(f * sinT[k1] + (1.0 - f) * sinT[k0]);
+    osc.phase += osc.increment;
+    if (osc.phase >= static_cast<float>(osc.tableSize))
+        osc.phase -= static_cast<float>(osc.tableSize);
+    return s;
 }
 
 } // namespace
@@ -104,12 +137,38 @@ void BodeNetwork::updateCoefficients(const EngineValues& values)
 
 void BodeNetwork::process(float* left, float* right, int n)
 {
+    for (int start = 0; start < n;)
+    {
+        const int len = std::min(kChunk, n - start);
+        if (chunkFits(len))
+            processChunk(left + start, right + start, len);
+        else
+            processSamples(left + start, right + start, len);
+        start += len;
+    }
+}
+
+bool BodeNetwork::chunkFits(int len) const
+{
+    const auto samplesPerMs = static_cast<float>(rate * 0.001);
+    const float swing = std::fabs(K::kModMs * modDepth) + 0.01f;
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        const auto ms = static_cast<float>(K::kDelaySeconds[i] * 1000.0);
+        if (!glidesplit::runFits(line[i], len, (ms - swing) * samplesPerMs, (ms + swing) * samplesPerMs))
+            return false;
+    }
+    return true;
+}
+
+void BodeNetwork::processSamples(float* left, float* right, int n)
+{
     const auto samplesPerMs = static_cast<float>(rate * 0.001);
     for (int k = 0; k < n; ++k)
     {
         const float s = left[k] + right[k];
         const float frz = freeze.step();
-        const float lp = inputFilter.process(std::tanh(s));
+        const float lp = satOnePoleStepPrecise(inputFilter, preciseTanh(s));
         const float in = inputGain * (1.0f - frz) * (s - lp);
 
         for (size_t i = 0; i < kLines; ++i)
@@ -135,6 +194,230 @@ void BodeNetwork::process(float* left, float* right, int n)
 
         left[k] = preShift[0] + preShift[2] + preShift[4] + preShift[6];
         right[k] = 0.5f * preShift[0] + preShift[1] + preShift[3] + preShift[5] + preShift[7];
+    }
+}
+
+void BodeNetwork::processChunk(float* left, float* right, int n)
+{
+    // Every line is read at least n samples after it was written, so within the chunk nothing a line
+    // reads depends on the mix: the input filter runs first, then each line's modulation and reads, then
+    // the eight lines side by side sample by sample (low-pass, shifter, mix, writes).
+    const auto samplesPerMs = static_cast<float>(rate * 0.001);
+    float frzAt[kChunk];
+    float inAt[kChunk];
+    for (int k = 0; k < n; ++k)
+    {
+        const float s = left[k] + right[k];
+        const float frz = freeze.step();
+        const float lp = satOnePoleStepPrecise(inputFilter, preciseTanh(s));
+        frzAt[k] = frz;
+        inAt[k] = inputGain * (1.0f - frz) * (s - lp);
+    }
+
+    const double* sinTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
+    float readAt[kChunk][kLines];
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        auto& osc = lfo[i];
+        auto& ln = line[i];
+        const float scale = K::kModSign[i] * K::kModMs * modDepth;
+        const auto ms = static_cast<float>(K::kDelaySeconds[i] * 1000.0);
+        int wi = ln.writeIndex;
+        for (int k = 0; k < n; ++k)
+        {
+            double sine = 0.0;
+            if (k + 1 < n)
+            {
+                sine = readSin(osc, sinTable);
+            }
+            else
+            {
+                osc.readQuadrature();
+                sine = osc.quadSin;
+            }
+            const float m = guard(static_cast<float>(sine) * scale);
+            ln.glide.target = (ms + m) * samplesPerMs;
+            readAt[k][i] = glidesplit::read(ln, wi);
+            wi = glidesplit::advance(ln, wi);
+        }
+    }
+
+    const bool active = shifter[0].enabled && shifter[0].amount > 0.0f;
+    bool uniform = true;
+    for (size_t i = 1; i < kLines; ++i)
+        uniform = uniform && (shifter[i].enabled && shifter[i].amount > 0.0f) == active;
+    if (active && uniform)
+        shiftLinesSideBySide(left, right, n, frzAt, inAt, readAt);
+    else
+        shiftLinesOneByOne(left, right, n, frzAt, inAt, readAt);
+}
+
+void BodeNetwork::mixAndWrite(float frz, float in, const float* recirculate, const float* read)
+{
+    for (size_t i = 0; i < kLines; ++i)
+        mixVector[i] = (frz == 0.0f ? recirculate[i] * decay[i] : recirculate[i]) + in;
+    hadamard8(mixVector);
+    for (size_t i = 0; i < kLines; ++i)
+        glidesplit::write(line[i], mixVector[i] * K::kMixScale, read[i]);
+}
+
+void BodeNetwork::shiftLinesOneByOne(float* left, float* right, int n, const float* frzAt, const float* inAt,
+                                     const float (*readAt)[kLines])
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const float frz = frzAt[k];
+        const std::array<float, kLines> recirculate = postShift;
+        for (size_t i = 0; i < kLines; ++i)
+        {
+            const float y = guard(readAt[k][i]);
+            const float l = lowPass[i].lowpass(y);
+            preShift[i] = l * (1.0f - frz) + y * frz;
+            const float shifted = shifter[i].process(preShift[i]);
+            postShift[i] = preShift[i] + (shifted - preShift[i]) * (1.0f - frz);
+        }
+        mixAndWrite(frz, inAt[k], recirculate.data(), readAt[k]);
+        left[k] = preShift[0] + preShift[2] + preShift[4] + preShift[6];
+        right[k] = 0.5f * preShift[0] + preShift[1] + preShift[3] + preShift[5] + preShift[7];
+    }
+}
+
+void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const float* frzAt,
+                                       const float* inAt, const float (*readAt)[kLines])
+{
+    // The shifters' states by stage across the eight lines, so every step below is one loop over the
+    // lines that the compiler turns into two four-wide operations: about 60 vector flops per sample for
+    // the sixteen allpass stages, low-passes and mixes of all eight lines.
+    struct Lanes
+    {
+        alignas(16) float v[kLines];
+    };
+    Lanes px1[4], px2[4], py1[4], py2[4], qx1[4], qx2[4], qy1[4], qy2[4];
+    Lanes lpS, lpG, lpBigG, prevIn, pre, post, halfAmount, balance;
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        const auto& sh = shifter[i];
+        for (size_t j = 0; j < 4; ++j)
+        {
+            px1[j].v[i] = sh.branchP[j].x1;
+            px2[j].v[i] = sh.branchP[j].x2;
+            py1[j].v[i] = sh.branchP[j].y1;
+            py2[j].v[i] = sh.branchP[j].y2;
+            qx1[j].v[i] = sh.branchQ[j].x1;
+            qx2[j].v[i] = sh.branchQ[j].x2;
+            qy1[j].v[i] = sh.branchQ[j].y1;
+            qy2[j].v[i] = sh.branchQ[j].y2;
+        }
+        lpS.v[i] = lowPass[i].s;
+        lpG.v[i] = lowPass[i].g;
+        lpBigG.v[i] = lowPass[i].G;
+        prevIn.v[i] = sh.previousInput;
+        pre.v[i] = preShift[i];
+        post.v[i] = postShift[i];
+        halfAmount.v[i] = 0.5f * sh.amount;
+        balance.v[i] = sh.balance;
+    }
+
+    const double* sinTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
+    const double* cosTable = KX_QuadratureOsc::table(KX_QuadratureOsc::cosine);
+    alignas(16) float p[kLines], q[kLines], sum[kLines], diff[kLines];
+    alignas(16) double qc[kLines], qs[kLines];
+    for (int k = 0; k < n; ++k)
+    {
+        const float frz = frzAt[k];
+        const float thaw = 1.0f - frz;
+        alignas(16) float recirculate[kLines];
+        for (size_t i = 0; i < kLines; ++i)
+        {
+            recirculate[i] = post.v[i];
+            const float y = guard(readAt[k][i]);
+            const float lp = (lpS.v[i] + lpG.v[i] * y) * lpBigG.v[i];
+            lpS.v[i] = 2.0f * lp - lpS.v[i];
+            pre.v[i] = lp * thaw + y * frz;
+        }
+
+        for (size_t i = 0; i < kLines; ++i)
+        {
+            auto& osc = shifter[i].osc;
+            if (k + 1 < n)
+            {
+                readSinCos(osc, sinTable, cosTable, qs[i], qc[i]);
+            }
+            else
+            {
+                osc.readQuadrature();
+                qc[i] = osc.quadCos;
+                qs[i] = osc.quadSin;
+            }
+        }
+
+        for (size_t i = 0; i < kLines; ++i)
+        {
+            float xp = pre.v[i];
+            float xq = prevIn.v[i];
+            for (size_t j = 0; j < 4; ++j)
+            {
+                const float yp = FrequencyShifter::kCoefficientsP[j] * (xp + py2[j].v[i]) - px2[j].v[i];
+                px2[j].v[i] = px1[j].v[i];
+                px1[j].v[i] = xp;
+                py2[j].v[i] = py1[j].v[i];
+                py1[j].v[i] = yp;
+                xp = yp;
+                const float yq = FrequencyShifter::kCoefficientsQ[j] * (xq + qy2[j].v[i]) - qx2[j].v[i];
+                qx2[j].v[i] = qx1[j].v[i];
+                qx1[j].v[i] = xq;
+                qy2[j].v[i] = qy1[j].v[i];
+                qy1[j].v[i] = yq;
+                xq = yq;
+            }
+            p[i] = xp;
+            q[i] = xq;
+            prevIn.v[i] = pre.v[i];
+        }
+
+        for (size_t i = 0; i < kLines; ++i)
+        {
+            const double cp = qc[i] * static_cast<double>(p[i]);
+            const double sq = qs[i] * static_cast<double>(q[i]);
+            sum[i] = static_cast<float>(cp + sq);
+            diff[i] = static_cast<float>(cp - sq);
+        }
+
+        for (size_t i = 0; i < kLines; ++i)
+        {
+            const float b = balance.v[i];
+            const float s = b < 0.5f ? sum[i] + 2.0f * b * diff[i] : diff[i] + (2.0f - 2.0f * b) * sum[i];
+            const float shifted = pre.v[i] + halfAmount.v[i] * s;
+            post.v[i] = pre.v[i] + (shifted - pre.v[i]) * thaw;
+        }
+
+        mixAndWrite(frz, inAt[k], recirculate, readAt[k]);
+        left[k] = pre.v[0] + pre.v[2] + pre.v[4] + pre.v[6];
+        right[k] = 0.5f * pre.v[0] + pre.v[1] + pre.v[3] + pre.v[5] + pre.v[7];
+    }
+
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        auto& sh = shifter[i];
+        for (size_t j = 0; j < 4; ++j)
+        {
+            sh.branchP[j].x1 = px1[j].v[i];
+            sh.branchP[j].x2 = px2[j].v[i];
+            sh.branchP[j].y1 = py1[j].v[i];
+            sh.branchP[j].y2 = py2[j].v[i];
+            sh.branchQ[j].x1 = qx1[j].v[i];
+            sh.branchQ[j].x2 = qx2[j].v[i];
+            sh.branchQ[j].y1 = qy1[j].v[i];
+            sh.branchQ[j].y2 = qy2[j].v[i];
+        }
+        sh.previousInput = prevIn.v[i];
+        sh.p = p[i];
+        sh.q = q[i];
+        sh.sum = sum[i];
+        sh.diff = diff[i];
+        lowPass[i].s = lpS.v[i];
+        preShift[i] = pre.v[i];
+        postShift[i] = post.v[i];
     }
 }
 

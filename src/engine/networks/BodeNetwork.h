@@ -65,7 +65,24 @@ public:
     std::array<float, kLines> mixVector{};
 
 private:
+    /** Samples per chunk: far below the shortest line delay at any rate. */
+    static constexpr int kChunk = 64;
+
     void setDecay(float decayMs);
+    /** Whether every line's delay leaves a chunk of len samples free to read ahead of its writes. */
+    bool chunkFits(int len) const;
+    /** The plain per-sample loop (while a line's delay glides in after preparation). */
+    void processSamples(float* left, float* right, int n);
+    /** The same over a chunk: the reads line by line, the rest sample by sample. */
+    void processChunk(float* left, float* right, int n);
+    /** The mix of one sample from what recirculates, and the writes into the lines. */
+    void mixAndWrite(float frz, float in, const float* recirculate, const float* read);
+    /** Low-passes and shifters of a chunk through the shifters' own steps. */
+    void shiftLinesOneByOne(float* left, float* right, int n, const float* frzAt, const float* inAt,
+                            const float (*readAt)[kLines]);
+    /** The same with all eight shifters running (the usual case), their states held across the lines. */
+    void shiftLinesSideBySide(float* left, float* right, int n, const float* frzAt, const float* inAt,
+                              const float (*readAt)[kLines]);
 };
 
 } // namespace tessmark
