@@ -267,7 +267,9 @@ int run(const Options& options)
         const auto renderShowingProgress = [&](const juce::AudioBuffer<float>& in, const TailSpec& tail,
                                                double thresholdDb, const juce::String& what)
         {
-            ProgressBar bar(what);
+            ProgressBar bar(what == "the render"
+                                ? label
+                                : label + " (" + what.fromFirstOccurrenceOf("the ", false, false) + ")");
             auto rendered = reverb.render(
                 in, tail, thresholdDb, [&bar](double f) { bar.update(f); }, &interrupted);
             bar.finish();

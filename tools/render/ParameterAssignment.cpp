@@ -145,7 +145,8 @@ juce::String describeParameters(const KelvaneAudioProcessor& processor)
 {
     juce::String text;
     text << juce::String("Parameter").paddedRight(' ', 11) << juce::String("ID").paddedRight(' ', 8)
-         << "Values (for " << describeSettings(processor).upToFirstOccurrenceOf(",", false, false) << ")\n";
+         << "Values (for "
+         << processor.getParameter(kType).getText(processor.getParameter(kType).getValue(), 32) << ")\n";
     for (int i = 0; i < kNumParameters; ++i)
     {
         const auto& parameter = processor.getParameter(i);
