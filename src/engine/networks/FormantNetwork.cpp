@@ -46,17 +46,33 @@ void FormantNetwork::reset()
 
 void FormantNetwork::designBand(size_t k, double fc)
 {
-    bandA[k].setup(Biquad::bandpass, fc, q, 0.0);
+    // Biquad::setup's band-pass, step for step, without the gain terms a band-pass never uses: this runs
+    // three times a sample while Mod moves the formants. One tan each.
+    Biquad& a = bandA[k];
+    a.type = Biquad::bandpass;
+    a.Fc = fc;
+    a.Q = q;
+    a.peakGain = 0.0;
+    const double w = std::tan(kPi * fc);
+    const double ww = w * w;
+    const double norm = 1.0 / (1.0 + w / q + ww);
+    a.a0 = w / q * norm;
+    a.a1 = 0.0;
+    a.a2 = -a.a0;
+    a.b1 = 2.0 * (ww - 1.0) * norm;
+    a.b2 = (1.0 - w / q + ww) * norm;
+
     // Both halves of a formant share one design; copying saves the second tangent.
-    bandB[k].type = bandA[k].type;
-    bandB[k].a0 = bandA[k].a0;
-    bandB[k].a1 = bandA[k].a1;
-    bandB[k].a2 = bandA[k].a2;
-    bandB[k].b1 = bandA[k].b1;
-    bandB[k].b2 = bandA[k].b2;
-    bandB[k].Fc = bandA[k].Fc;
-    bandB[k].Q = bandA[k].Q;
-    bandB[k].peakGain = bandA[k].peakGain;
+    Biquad& b = bandB[k];
+    b.type = a.type;
+    b.a0 = a.a0;
+    b.a1 = a.a1;
+    b.a2 = a.a2;
+    b.b1 = a.b1;
+    b.b2 = a.b2;
+    b.Fc = a.Fc;
+    b.Q = a.Q;
+    b.peakGain = a.peakGain;
 }
 
 void FormantNetwork::updateCoefficients(const EngineValues& values)
