@@ -1,10 +1,11 @@
 #include "engine/networks/GlassNetwork.h"
 
-#include "dsp/PreciseTanh.h"
-
 #include "dsp/DspMath.h"
+#include "dsp/GlideDelaySplit.h"
+#include "dsp/PreciseTanh.h"
 #include "dsp/Primes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessmark
@@ -113,6 +114,31 @@ void GlassNetwork::updateCoefficients(const EngineValues& v)
 
 void GlassNetwork::process(float* left, float* right, int n)
 {
+    for (int start = 0; start < n;)
+    {
+        const int len = std::min(kChunk, n - start);
+        if (chunkFits(len))
+            processChunk(left + start, right + start, len);
+        else
+            processSamples(left + start, right + start, len);
+        start += len;
+    }
+}
+
+bool GlassNetwork::chunkFits(int len) const
+{
+    const float swing = std::fabs(7.0f * modDepth) + 1.0f;
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        const auto nominal = static_cast<float>(lineLength[i]);
+        if (!glidesplit::runFits(lines[i], len, nominal - swing, nominal + swing))
+            return false;
+    }
+    return true;
+}
+
+void GlassNetwork::processSamples(float* left, float* right, int n)
+{
     const float depth = 7.0f * modDepth;
 
     for (int s = 0; s < n; ++s)
@@ -171,6 +197,103 @@ void GlassNetwork::process(float* left, float* right, int n)
         left[s] = static_cast<float>(eqL.process(0.4f * sum));
         right[s] = static_cast<float>(eqR.process(0.5f * diff));
     }
+}
+
+void GlassNetwork::processChunk(float* left, float* right, int n)
+{
+    // Every line is read at least n samples after it was written, so within the chunk a line's reads, and
+    // the allpass they feed, depend only on the past: the input filter runs first, then each line's
+    // modulation, read and allpass, then the eight lines side by side sample by sample (low-pass, mix,
+    // writes, EQ).
+    const float depth = 7.0f * modDepth;
+    float frzAt[kChunk];
+    float inAt[kChunk];
+    for (int s = 0; s < n; ++s)
+    {
+        const float x = left[s] + right[s];
+        const float frz = freeze.step();
+        const float lp = satOnePoleStepPrecise(inputFilter, preciseTanh(x));
+        frzAt[s] = frz;
+        inAt[s] = inputGain * (1.0f - frz) * (x - lp);
+    }
+
+    float readAt[kChunk][kLines];
+    float diffusedAt[kChunk][kLines];
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        auto& osc = lfo[i];
+        auto& line = lines[i];
+        auto& ap = allpasses[i];
+        const float gain = kGlassLines[i].allpassGain;
+        const auto length = static_cast<float>(lineLength[i]);
+        const bool even = i % 2 == 0;
+        int wi = line.writeIndex;
+        for (int s = 0; s < n; ++s)
+        {
+            osc.advanceRandomHold();
+            const float value = even ? static_cast<float>((osc.heldBipolar + 1.0) / 2.0)
+                                     : static_cast<float>(osc.heldUnipolar) * 0.25f - 0.125f;
+            line.setDelaySamples(guard(value * depth + length));
+            const float r = glidesplit::read(line, wi);
+            wi = glidesplit::advance(line, wi);
+            readAt[s][i] = r;
+            diffusedAt[s][i] = ap.process(guard(r), gain);
+        }
+    }
+
+    alignas(16) float lpS[kLines], lpG[kLines], lpBigG[kLines];
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        lpS[i] = lowPass[i].s;
+        lpG[i] = lowPass[i].g;
+        lpBigG[i] = lowPass[i].G;
+    }
+    for (int s = 0; s < n; ++s)
+    {
+        const float frz = frzAt[s];
+        const float k = 1.0f - frz;
+        const float in = inAt[s];
+        if (frz == 0.0f)
+        {
+            for (size_t i = 0; i < kLines; ++i)
+                mixVector[i] = output[i] * decay[i] + in;
+        }
+        else
+        {
+            for (size_t i = 0; i < kLines; ++i)
+                mixVector[i] = output[i] + in;
+        }
+
+        for (size_t span = 1; span < kLines; span *= 2)
+            for (size_t start = 0; start < kLines; start += 2 * span)
+                for (size_t j = start; j < start + span; ++j)
+                {
+                    const float a = mixVector[j];
+                    const float b = mixVector[j + span];
+                    mixVector[j] = a + b;
+                    mixVector[j + span] = a - b;
+                }
+
+        for (size_t i = 0; i < kLines; ++i)
+            glidesplit::write(lines[i], mixVector[i] * kHadamardScale, readAt[s][i]);
+
+        for (size_t i = 0; i < kLines; ++i)
+        {
+            const float y = diffusedAt[s][i];
+            const float l = (lpS[i] + lpG[i] * y) * lpBigG[i];
+            lpS[i] = 2.0f * l - lpS[i];
+            output[i] = y * frz + l * k;
+        }
+
+        const float sum =
+            output[0] + output[1] + output[2] + output[3] + output[4] + output[5] + output[6] + output[7];
+        const float diff =
+            output[0] - output[1] + output[2] - output[3] + output[4] - output[5] + output[6] - output[7];
+        left[s] = static_cast<float>(eqL.process(0.4f * sum));
+        right[s] = static_cast<float>(eqR.process(0.5f * diff));
+    }
+    for (size_t i = 0; i < kLines; ++i)
+        lowPass[i].s = lpS[i];
 }
 
 } // namespace tessmark

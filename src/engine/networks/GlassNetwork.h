@@ -69,7 +69,16 @@ public:
     void setSeed(int64_t seed);
 
 private:
+    /** Samples per chunk: far below the shortest line and allpass at any rate. */
+    static constexpr int kChunk = 64;
+
     void setLfoRates(float mod);
+    /** Whether every line's delay leaves a chunk of len samples free to read ahead of its writes. */
+    bool chunkFits(int len) const;
+    /** The plain per-sample loop (while a line's delay glides in after preparation). */
+    void processSamples(float* left, float* right, int n);
+    /** The same over a chunk: reads and allpasses line by line, the rest sample by sample. */
+    void processChunk(float* left, float* right, int n);
 
     double rate = 44100.0;
     EngineValues values;
