@@ -1,5 +1,7 @@
 #include "engine/networks/ShimmerNetwork.h"
 
+#include "dsp/GlideDelaySplit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -123,6 +125,32 @@ void ShimmerNetwork::setPairInterval(PitchShifter& a, PitchShifter& b, float s)
 
 void ShimmerNetwork::process(float* left, float* right, int n)
 {
+    for (int start = 0; start < n;)
+    {
+        const int len = std::min(kChunk, n - start);
+        if (chunkFits(len))
+            processChunk(left + start, right + start, len);
+        else
+            processSamples(left + start, right + start, len);
+        start += len;
+    }
+}
+
+bool ShimmerNetwork::chunkFits(int len) const
+{
+    const auto samplesPerMs = static_cast<float>(rate * 0.001);
+    const float m = std::max(std::fabs(lineModSmoother.current), std::fabs(lineModSmoother.target));
+    if (!(m <= 8.0f))
+        return false;
+    const float swing = m * 0.125f + 0.01f;
+    const auto ms = static_cast<float>(K::kLineDelayMs);
+    const float lo = (ms - swing) * samplesPerMs;
+    const float hi = (ms + swing) * samplesPerMs;
+    return glidesplit::runFits(lineL, len, lo, hi) && glidesplit::runFits(lineR, len, lo, hi);
+}
+
+void ShimmerNetwork::processSamples(float* left, float* right, int n)
+{
     const auto samplesPerMs = static_cast<float>(rate * 0.001);
     for (int i = 0; i < n; ++i)
     {
@@ -169,6 +197,116 @@ void ShimmerNetwork::process(float* left, float* right, int n)
 
         const float outL = 0.5f * pL + c;
         const float outR = 0.5f * pR + d;
+        feedbackL = static_cast<float>(hpL.process(outL));
+        feedbackR = static_cast<float>(hpR.process(outR));
+        left[i] = outL;
+        right[i] = outR;
+    }
+}
+
+void ShimmerNetwork::runShifters(PitchShifter& a, PitchShifter& b, const float* semitones, const float* speed,
+                                 const float* gate, const float* inA, const float* inB, float* out, int n)
+{
+    // The pair's interval as setPairInterval sets it, sample by sample, with the power taken in the first
+    // pass; a shifter's own steps do not depend on the other shifters, so each runs alone over the chunk.
+    for (int i = 0; i < n; ++i)
+    {
+        if (semitones[i] != 0.0f)
+            a.speed = speed[i];
+        else
+            a.setInterval(0.0f);
+        out[i] = a.process(0.5f * inA[i]) * gate[i];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        if (semitones[i] != 0.0f)
+            b.speed = speed[i];
+        else
+            b.setInterval(0.0f);
+        out[kChunk + i] = b.process(0.5f * inB[i]) * gate[i];
+    }
+}
+
+void ShimmerNetwork::processChunk(float* left, float* right, int n)
+{
+    // Both lines are read at least n samples after they were written, so within the chunk the loop is
+    // feed-forward from the line reads to the feedback: the modulation, reads and tone filters run first,
+    // then each pitch shifter alone over the chunk, then the allpass chains, the outputs and the writes.
+    const auto samplesPerMs = static_cast<float>(rate * 0.001);
+    float readL[kChunk]{}, readR[kChunk]{}, l[kChunk]{}, rr[kChunk]{}, k1[kChunk]{}, k2[kChunk]{};
+    float semis1[kChunk]{}, semis2[kChunk]{}, speed1[kChunk]{}, speed2[kChunk]{};
+    int wl = lineL.writeIndex, wr = lineR.writeIndex;
+    for (int i = 0; i < n; ++i)
+    {
+        const float frz = freeze.step();
+        const float fb = feedbackSmoother.step();
+        const float vib = vibratoSmoother.step();
+
+        lfo.advanceRandomHold();
+        const auto r = static_cast<float>(lfo.heldUnipolar);
+        vibratoA.advanceShape(KX_QuadratureOsc::sine);
+        vibratoB.advanceShape(KX_QuadratureOsc::sine);
+
+        const float m = lineModSmoother.step();
+        const float o = m * (r * 0.25f - 0.125f);
+        lineL.glide.target = (static_cast<float>(K::kLineDelayMs) + o) * samplesPerMs;
+        lineR.glide.target = (static_cast<float>(K::kLineDelayMs) - o) * samplesPerMs;
+
+        const float vA = static_cast<float>(vibratoA.value) * 0.5f * vib;
+        const float vB = static_cast<float>(vibratoB.value) * 0.5f * vib;
+        // The power only when the interval moved (with the vibrato off it stays put).
+        const float s1 = interval1 + vA;
+        const float s2 = interval2 + vB;
+        if (s1 != lastSemitones1)
+        {
+            lastSemitones1 = s1;
+            lastSpeed1 = s1 != 0.0f ? 1.0f - std::pow(2.0f, s1 / 12.0f) : 0.0f;
+        }
+        if (s2 != lastSemitones2)
+        {
+            lastSemitones2 = s2;
+            lastSpeed2 = s2 != 0.0f ? 1.0f - std::pow(2.0f, s2 / 12.0f) : 0.0f;
+        }
+        semis1[i] = s1;
+        semis2[i] = s2;
+        speed1[i] = lastSpeed1;
+        speed2[i] = lastSpeed2;
+
+        const float g = frz != 0.0f ? 1.0f : K::kLoopScale * fb;
+        readL[i] = glidesplit::read(lineL, wl);
+        readR[i] = glidesplit::read(lineR, wr);
+        wl = glidesplit::advance(lineL, wl);
+        wr = glidesplit::advance(lineR, wr);
+        const float loopL = readL[i] * g + left[i] * (1.0f - frz) * K::kInputGain;
+        const float loopR = readR[i] * g + right[i] * (1.0f - frz) * K::kInputGain;
+
+        const float tL = toneFilterL.process(std::tanh(loopL));
+        const float tR = toneFilterR.process(std::tanh(loopR));
+        l[i] = loopL * frz + tL * (1.0f - frz);
+        rr[i] = loopR * frz + tR * (1.0f - frz);
+
+        k1[i] = gate1.step();
+        k2[i] = gate2.step();
+    }
+
+    float pair1[2 * kChunk], pair2[2 * kChunk];
+    runShifters(shifter1, shifter2, semis1, speed1, k1, l, rr, pair1, n);
+    runShifters(shifter3, shifter4, semis2, speed2, k2, l, rr, pair2, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float pL = pair2[i] + pair1[i];
+        const float pR = pair2[kChunk + i] + pair1[kChunk + i];
+
+        const float a = chain1.processLeft(l[i]);
+        const float b = chain1.processRight(rr[i]);
+        const float c = chain2.processLeft(a);
+        const float d = chain2.processRight(b);
+
+        const float outL = 0.5f * pL + c;
+        const float outR = 0.5f * pR + d;
+        glidesplit::write(lineL, feedbackL, readL[i]);
+        glidesplit::write(lineR, feedbackR, readR[i]);
         feedbackL = static_cast<float>(hpL.process(outL));
         feedbackR = static_cast<float>(hpR.process(outR));
         left[i] = outL;

@@ -63,8 +63,24 @@ public:
     float toneHz = 16000.0f;
 
 private:
+    /** Samples per chunk: far below the line delay at any rate. */
+    static constexpr int kChunk = 64;
+
     /** Both shifters of a pair get the same interval; the pow runs once for the pair. */
     static void setPairInterval(PitchShifter& a, PitchShifter& b, float s);
+    /** Whether both lines' delays leave a chunk of len samples free to read ahead of their writes. */
+    bool chunkFits(int len) const;
+    /** The plain per-sample loop (while the lines glide in after preparation). */
+    void processSamples(float* left, float* right, int n);
+    /** The same over a chunk in three passes. */
+    void processChunk(float* left, float* right, int n);
+    /** A pair of shifters over a chunk: out gets a's output, out + kChunk b's. */
+    static void runShifters(PitchShifter& a, PitchShifter& b, const float* semitones, const float* speed,
+                            const float* gate, const float* inA, const float* inB, float* out, int n);
+
+    // The last interval sum of each pair and its speed, so the power runs only when the sum moves.
+    float lastSemitones1 = 0.0f, lastSpeed1 = 0.0f;
+    float lastSemitones2 = 0.0f, lastSpeed2 = 0.0f;
 };
 
 } // namespace tessmark
