@@ -1,4 +1,5 @@
-// Whole audio path (processBlock of the processor) per algorithm: ns per stereo frame at 48 kHz.
+// Whole audio path (processBlock of the processor) per algorithm: ns per stereo frame at 48 kHz, while
+// the reverb works and while it idles.
 #include "core/KelvaneAudioProcessor.h"
 #include "core/PluginSettings.h"
 
@@ -66,9 +67,70 @@ void algorithms(benchmark::internal::Benchmark* b)
             for (int block : {64, 512})
                 b->Args({algorithm, hq, block});
 }
+
+/** args: algorithm, block size. Silent input after the tail has died away, Freeze off: what an idle
+    instance costs (compare with BM_AudioPath at HQ off). */
+void BM_Idle(benchmark::State& state)
+{
+    const int algorithm = static_cast<int>(state.range(0));
+    const int block = static_cast<int>(state.range(1));
+
+    KelvaneAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, block);
+    processor.prepareToPlay(48000.0, block);
+    setPlain(processor, kType, static_cast<float>(algorithm));
+    setPlain(processor, kMod, 50.0f);
+
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    auto silence = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::clear(buffer.getWritePointer(ch), block);
+    };
+    for (int i = 0; i < 48000 / block; ++i)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < block; ++n)
+                buffer.setSample(ch, n, noise(rng));
+        processor.processBlock(buffer, midi);
+    }
+    for (int i = 0; i < 60 * 48000 / block && !processor.getAudioPath().isIdle(); ++i)
+    {
+        silence();
+        processor.processBlock(buffer, midi);
+    }
+    if (!processor.getAudioPath().isIdle())
+    {
+        state.SkipWithError("the tail did not die away within a minute");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        silence();
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    const auto frames = static_cast<double>(state.iterations()) * block;
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(juce::StringArray::fromTokens(kAlgorithmNames, "|", "")[algorithm].toStdString() +
+                   " idle");
+}
+
+void idleCases(benchmark::internal::Benchmark* b)
+{
+    for (int algorithm = 0; algorithm < kNumAlgorithms; ++algorithm)
+        for (int block : {64, 512})
+            b->Args({algorithm, block});
+}
 } // namespace
 
 BENCHMARK(BM_AudioPath)->Apply(algorithms)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Idle)->Apply(idleCases)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

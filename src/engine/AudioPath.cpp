@@ -27,11 +27,27 @@ struct PathConstants
     static constexpr float switchThreshold = 0.001f; // below it pre-delay and diffusion are bypassed
     static constexpr float oversamplerTransitionUp = 0.06f, oversamplerStopbandUp = -70.0f;
     static constexpr float oversamplerTransitionDown = 0.075f, oversamplerStopbandDown = -60.0f;
+    // Longer than the longest pre-delay (1.5 s) plus the longest network line (0.5 s): a sound still
+    // travelling through the lines must have surfaced before the path may call the tail dead.
+    static constexpr double idleHoldSeconds = 2.5;
+    static constexpr float idleLevel = 1.0e-6f; // -120 dBFS
 };
 
 float onePole(double seconds, double fs)
 {
     return smoothingCoefficient(seconds, fs);
+}
+
+/** Steps a smoother as often as it would have been stepped, stopping once it no longer moves: in single
+    precision it settles a little off its target, and a path that never rested settles in the same place. */
+void advanceSmoother(OnePoleSmoother& smoother, int64_t steps)
+{
+    for (int64_t i = 0; i < steps; ++i)
+    {
+        const float before = smoother.current;
+        if (smoother.step() == before)
+            break;
+    }
 }
 } // namespace
 
@@ -69,6 +85,9 @@ void AudioPath::pushParameterValues(const float* normalisedValues)
 void AudioPath::prepareToPlay(double sampleRate, int maximumBlockSize)
 {
     preparedBlockSize = std::max(1, maximumBlockSize);
+    idle = false;
+    quietRun = 0;
+    idleHoldSamples = static_cast<int64_t>(std::ceil(PathConstants::idleHoldSeconds * sampleRate));
     oversampler.initProcessing(static_cast<size_t>(preparedBlockSize));
     wetBuffer.setSize(2, preparedBlockSize);
     dryBuffer.setSize(2, preparedBlockSize);
@@ -172,6 +191,7 @@ void AudioPath::refreshParameters()
     preDelayNormalised = values.preDelay;
     diffuseNormalised = values.diffuse;
     limitOn = processor.getParameter(kLimit).getValue() > 0.5f;
+    freezeOn = processor.getParameter(kFreeze).getValue() > 0.5f;
     mixSmoother.target = values.mix * (activeOn ? 1.0f : 0.0f);
 
     engine.updateCoefficients();
@@ -234,6 +254,10 @@ void AudioPath::processBlock(juce::AudioBuffer<float>& buffer)
 
     refreshParameters();
 
+    const int latency = hqActive ? getOversamplerLatency() : 0;
+    if (latency != processor.getLatencySamples())
+        processor.setLatencySamples(latency);
+
     // Hosts have been seen to send NaN or infinity; inside the loops they would silence the reverb
     // until the next reset, so they count as silence.
     for (int ch = 0; ch < std::min(numChannels, 2); ++ch)
@@ -245,8 +269,97 @@ void AudioPath::processBlock(juce::AudioBuffer<float>& buffer)
     }
 
     const bool stereo = numOut == 2 && (numIn == 1 || numIn == 2) && numChannels >= 2;
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
-        processChunk(buffer, start, std::min(preparedBlockSize, numSamples - start), stereo);
+    const int inputChannels = std::min(numChannels, 2);
+    if (idle && !mayIdle())
+        leaveIdle();
+
+    for (int start = 0; start < numSamples;)
+    {
+        if (idle)
+        {
+            // The input is exactly silent and so is the output; the first sound wakes the path at its
+            // own sample, so nothing of the onset is lost and the block size does not matter.
+            const float* left = buffer.getReadPointer(0);
+            const float* right = buffer.getReadPointer(inputChannels - 1);
+            int wake = start;
+            while (wake < numSamples && left[wake] == 0.0f && right[wake] == 0.0f)
+                ++wake;
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.clear(ch, start, wake - start);
+            idleSamples += wake - start;
+            if (wake == numSamples)
+                break;
+            leaveIdle();
+            start = wake;
+        }
+
+        int length = std::min(preparedBlockSize, numSamples - start);
+        if (mayIdle()) // end the chunk where the quiet run would reach the hold, so idling starts there
+            length = static_cast<int>(std::min<int64_t>(length, idleHoldSamples - quietRun));
+        processChunk(buffer, start, length, stereo);
+        start += length;
+
+        if (mayIdle() && quietRun >= idleHoldSamples)
+            enterIdle();
+    }
+}
+
+void AudioPath::setIdleAllowed(bool allowed) noexcept
+{
+    idleAllowed = allowed;
+    quietRun = 0;
+    if (idle && !allowed)
+        leaveIdle();
+}
+
+void AudioPath::countQuietSamples(int length, int copied)
+{
+    if (!mayIdle())
+    {
+        quietRun = 0;
+        return;
+    }
+
+    // Backwards from the end of the chunk: while the reverb sounds this stops at the first sample.
+    const float* wet[2] = {wetBuffer.getReadPointer(0), wetBuffer.getReadPointer(1)};
+    const float* dry[2] = {dryBuffer.getReadPointer(0), dryBuffer.getReadPointer(1)};
+    int n = length;
+    for (; n > 0; --n)
+    {
+        const int i = n - 1;
+        const bool quiet = std::abs(wet[0][i]) < PathConstants::idleLevel &&
+                           std::abs(wet[1][i]) < PathConstants::idleLevel && dry[0][i] == 0.0f &&
+                           (copied < 2 || dry[1][i] == 0.0f);
+        if (!quiet)
+            break;
+    }
+    quietRun = n == 0 ? quietRun + length : static_cast<int64_t>(length - n);
+}
+
+void AudioPath::enterIdle()
+{
+    // Nothing is cleared: what is left in the lines is below -120 dBFS and simply waits, so that the first
+    // sound after the rest meets exactly the state it would have met had the silence been skipped.
+    // Loops can hold far more than reaches the output; clearing them would change the resumed tail.
+    idle = true;
+    idleSamples = 0;
+}
+
+void AudioPath::leaveIdle()
+{
+    idle = false;
+    quietRun = 0;
+    // The smoothers stood still while idle: they take the steps they missed (until they settle), so a
+    // parameter moved meanwhile stands where it would have stood.
+    const int64_t engineSamples = idleSamples * (hqActive ? 2 : 1);
+    advanceSmoother(mixSmoother, idleSamples);
+    advanceSmoother(activeSmoother, engineSamples);
+    if (preDelayNormalised > PathConstants::switchThreshold)
+    {
+        advanceSmoother(preDelayL.glide, engineSamples);
+        advanceSmoother(preDelayR.glide, engineSamples);
+    }
+    idleSamples = 0;
 }
 
 void AudioPath::processChunk(juce::AudioBuffer<float>& buffer, int start, int length, bool stereo)
@@ -280,15 +393,13 @@ void AudioPath::processChunk(juce::AudioBuffer<float>& buffer, int start, int le
         for (int ch = 0; ch < copied; ++ch)
             out[ch][n] = wet[ch][n] * wetGain + dry[ch][n] * dryGain;
     }
+
+    countQuietSamples(length, copied);
 }
 
 void AudioPath::runWetChain(int length)
 {
     juce::ScopedNoDenormals noDenormals;
-
-    const int latency = hqActive ? getOversamplerLatency() : 0;
-    if (latency != processor.getLatencySamples())
-        processor.setLatencySamples(latency);
 
     juce::dsp::AudioBlock<float> hostBlock(wetBuffer.getArrayOfWritePointers(), 2,
                                            static_cast<size_t>(length));

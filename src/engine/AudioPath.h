@@ -7,6 +7,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
+
 namespace tessmark
 {
 class KelvaneAudioProcessor;
@@ -35,6 +37,13 @@ public:
     bool isHqActive() const noexcept { return hqActive; }
     int getOversamplerLatency() const;
 
+    /** True while exactly silent input and a dead tail let the path skip the reverb altogether. */
+    bool isIdle() const noexcept { return idle; }
+    /** Host samples skipped since the path went idle (0 while it runs). */
+    int64_t getIdleSamples() const noexcept { return idle ? idleSamples : 0; }
+    /** Off: the path never idles (tests and benchmarks compare against that). */
+    void setIdleAllowed(bool allowed) noexcept;
+
 private:
     void prepareEngine(double engineRate);
     void pushParameterValues(const float* normalisedValues);
@@ -43,6 +52,10 @@ private:
     void runWetChain(int length);
     void gateInput(float* left, float* right, int length);
     void applyOutputStage(float* left, float* right, int length);
+    bool mayIdle() const noexcept { return idleAllowed && !freezeOn; }
+    void countQuietSamples(int length, int copied);
+    void enterIdle();
+    void leaveIdle();
 
     KelvaneAudioProcessor& processor;
     ReverbEngine& engine;
@@ -77,6 +90,15 @@ private:
     } limiter;
 
     TptOnePole dcBlockL, dcBlockR;
+
+    // Idle: entered after idleHoldSamples host samples of exactly silent input with the wet signal below
+    // -120 dBFS, counted per sample so that the moment does not depend on the host's block sizes.
+    bool idle = false;
+    bool idleAllowed = true;
+    bool freezeOn = false;
+    int64_t quietRun = 0;
+    int64_t idleSamples = 0;
+    int64_t idleHoldSamples = 0;
 
     bool wasPlaying = false;
     double bpm = 120.0;
