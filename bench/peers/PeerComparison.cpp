@@ -1,0 +1,323 @@
+// Kelvane against the Dragonfly Reverb LV2 plug-ins, every one loaded through JUCE's own plug-in hosting
+// and timed in one process: the same noise, 48 kHz, blocks of 256, in interleaved rounds so that machine
+// drift (other jobs, clock changes) hits every plug-in alike. Prints the median ns per stereo frame of
+// each plug-in and its ratio to Dragonfly Hall.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+
+const char* const kAlgorithms[] = {"Room", "Hall",    "Plate 1", "Plate 2", "Springy", "Glass",
+                                   "Flow", "Shimmer", "Bode",    "Formant", "Room B"};
+constexpr int kNumAlgorithms = 11;
+
+struct Peer
+{
+    const char* label;
+    const char* uri;
+};
+
+// Dragonfly Hall's URI is its project page.
+const Peer kDragonfly[] = {{"Dragonfly Hall", "https://github.com/michaelwillis/dragonfly-reverb"},
+                           {"Dragonfly Room", "urn:dragonfly:room"},
+                           {"Dragonfly Plate", "urn:dragonfly:plate"},
+                           {"Dragonfly Early Reflections", "urn:dragonfly:early"}};
+
+struct Contestant
+{
+    juce::String label;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    int algorithm = -1; // Kelvane's Type, -1 for a peer
+    std::vector<double> nsPerFrame;
+    double outputRms = 0.0;
+};
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t mid = v.size() / 2;
+    return v.size() % 2 == 1 ? v[mid] : 0.5 * (v[mid - 1] + v[mid]);
+}
+
+double quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+/** The plug-in's settings file and JUCE's ~/.lv2 scan both follow HOME: a scratch one keeps the user's
+    folders out of it. */
+class ScratchHome
+{
+public:
+    ScratchHome()
+    {
+        folder.createDirectory();
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScratchHome() { folder.deleteRecursively(); }
+    juce::File get() const { return folder; }
+
+private:
+    juce::File folder = juce::File::createTempFile("kelvane-peers");
+};
+
+bool prepareStereo(juce::AudioPluginInstance& instance)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(juce::AudioChannelSet::stereo());
+    layout.outputBuses.add(juce::AudioChannelSet::stereo());
+    if (!instance.setBusesLayout(layout))
+        return false;
+    instance.setRateAndBufferSizeDetails(kRate, kBlock);
+    instance.prepareToPlay(kRate, kBlock);
+    return true;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load(juce::AudioPluginFormat& format, const juce::String& where,
+                                                juce::String& error)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, where);
+    if (found.isEmpty())
+    {
+        error = "nothing found at " + where;
+        return nullptr;
+    }
+    return format.createInstanceFromDescription(*found[0], kRate, kBlock, error);
+}
+
+juce::AudioProcessorParameter* typeParameter(juce::AudioPluginInstance& instance)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName(100) == "Type")
+            return p;
+    return nullptr;
+}
+
+/** Kelvane's Type through the hosted parameter: registered 0..100 for hosts, one step per algorithm. */
+bool selectAlgorithm(juce::AudioPluginInstance& instance, int algorithm)
+{
+    auto* type = typeParameter(instance);
+    if (type == nullptr)
+        return false;
+    type->setValueNotifyingHost(static_cast<float>(algorithm) / 100.0f);
+    return true;
+}
+
+/** After a processed block: the plug-in took the Type (VST3 shows its name, LV2 its value). */
+bool algorithmTaken(juce::AudioPluginInstance& instance, int algorithm)
+{
+    auto* type = typeParameter(instance);
+    const auto text = type->getCurrentValueAsText().trim();
+    return text == kAlgorithms[algorithm] || text.getIntValue() == algorithm ||
+           std::abs(type->getValue() * 100.0f - static_cast<float>(algorithm)) < 0.01f;
+}
+
+void usage()
+{
+    std::cout
+        << "usage: kelvane_peer_bench [--rounds N] [--blocks-per-round N] [--lv2 path] [--with-vst3]\n"
+           "                          [--vst3 path]\n"
+           "Defaults: 60 rounds of 100 blocks (256 frames, 48 kHz); Kelvane through LV2 from the bundle\n"
+           "of this build. --with-vst3 or --vst3 adds Kelvane through VST3 as well.\n";
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    int rounds = 60;
+    int blocksPerRound = 100;
+    juce::String vst3Bundle = KELVANE_VST3_BUNDLE;
+    juce::String lv2Bundle = KELVANE_LV2_BUNDLE;
+    bool useVst3 = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--rounds" && hasValue)
+            rounds = std::max(1, juce::String(argv[++i]).getIntValue());
+        else if (arg == "--blocks-per-round" && hasValue)
+            blocksPerRound = std::max(1, juce::String(argv[++i]).getIntValue());
+        else if (arg == "--vst3" && hasValue)
+        {
+            vst3Bundle = juce::File::getCurrentWorkingDirectory().getChildFile(argv[++i]).getFullPathName();
+            useVst3 = true;
+        }
+        else if (arg == "--with-vst3")
+            useVst3 = true;
+        else if (arg == "--lv2" && hasValue)
+            lv2Bundle = juce::File::getCurrentWorkingDirectory().getChildFile(argv[++i]).getFullPathName();
+        else
+        {
+            usage();
+            return arg == "--help" || arg == "-h" ? 0 : 2;
+        }
+    }
+
+    ScratchHome home; // before JUCE starts: it reads HOME once
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    std::vector<Contestant> contestants;
+    juce::String error;
+
+    // JUCE's LV2 host finds bundles in ~/.lv2 and /usr/lib/lv2 by URI; Kelvane's goes into the scratch home.
+    if (!juce::File(lv2Bundle).copyDirectoryTo(home.get().getChildFile(".lv2").getChildFile("Kelvane.lv2")))
+    {
+        std::cerr << "cannot copy the LV2 bundle " << lv2Bundle << "\n";
+        return 1;
+    }
+    juce::LV2PluginFormat lv2;
+    juce::VST3PluginFormat vst3;
+
+    for (const auto& peer : kDragonfly)
+    {
+        auto instance = load(lv2, peer.uri, error);
+        if (instance == nullptr)
+        {
+            std::cerr << peer.label << " (" << peer.uri << "): " << error
+                      << "\n(Debian: apt-get install dragonfly-reverb-lv2)\n";
+            return 1;
+        }
+        contestants.push_back({peer.label, std::move(instance), -1, {}, 0.0});
+    }
+
+    for (int algorithm = 0; algorithm < kNumAlgorithms; ++algorithm)
+        for (const bool isVst3 : {true, false})
+        {
+            if (isVst3 && !useVst3)
+                continue;
+            auto instance = isVst3 ? load(vst3, vst3Bundle, error) : load(lv2, KELVANE_LV2_URI, error);
+            if (instance == nullptr)
+            {
+                std::cerr << "Kelvane " << (isVst3 ? "VST3" : "LV2") << ": " << error << "\n";
+                return 1;
+            }
+            contestants.push_back(
+                {juce::String("Kelvane ") + kAlgorithms[algorithm] + (isVst3 ? " (VST3)" : " (LV2)"),
+                 std::move(instance),
+                 algorithm,
+                 {},
+                 0.0});
+        }
+
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    juce::AudioBuffer<float> input(2, kBlock * blocksPerRound);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < input.getNumSamples(); ++n)
+            input.setSample(ch, n, noise(rng));
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::MidiBuffer midi;
+
+    auto runBlocks = [&](juce::AudioPluginInstance& instance, double* energy)
+    {
+        for (int b = 0; b < blocksPerRound; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom(ch, 0, input, ch, b * kBlock, kBlock);
+            instance.processBlock(buffer, midi);
+            if (energy != nullptr)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int n = 0; n < kBlock; ++n)
+                    {
+                        const auto v = static_cast<double>(buffer.getSample(ch, n));
+                        *energy += v * v;
+                    }
+        }
+    };
+
+    for (auto& c : contestants)
+    {
+        if (!prepareStereo(*c.instance))
+        {
+            std::cerr << c.label << ": refuses stereo in and out\n";
+            return 1;
+        }
+        if (c.algorithm >= 0 && !selectAlgorithm(*c.instance, c.algorithm))
+        {
+            std::cerr << c.label << ": no Type parameter\n";
+            return 1;
+        }
+        // Past the first preparation and the parameter mapping; the output shows the plug-in is at work.
+        double energy = 0.0;
+        runBlocks(*c.instance, &energy);
+        c.outputRms = std::sqrt(energy / (2.0 * kBlock * blocksPerRound));
+        if (c.algorithm >= 0 && !algorithmTaken(*c.instance, c.algorithm))
+        {
+            std::cerr << c.label << ": the Type did not take ("
+                      << typeParameter(*c.instance)->getCurrentValueAsText() << ")\n";
+            return 1;
+        }
+    }
+
+    std::printf("Timing %d plug-ins: %d rounds of %d blocks of %d frames at %.0f Hz, interleaved...\n",
+                static_cast<int>(contestants.size()), rounds, blocksPerRound, kBlock, kRate);
+    const double frames = static_cast<double>(blocksPerRound) * kBlock;
+    for (int round = 0; round < rounds; ++round)
+        for (size_t k = 0; k < contestants.size(); ++k)
+        {
+            // The starting plug-in rotates, so none is always first after the others warmed the caches.
+            auto& c = contestants[(k + static_cast<size_t>(round)) % contestants.size()];
+            const auto start = std::chrono::steady_clock::now();
+            runBlocks(*c.instance, nullptr);
+            const auto stop = std::chrono::steady_clock::now();
+            c.nsPerFrame.push_back(std::chrono::duration<double, std::nano>(stop - start).count() / frames);
+        }
+
+    const double hall = median(contestants[0].nsPerFrame);
+    const double room = median(contestants[1].nsPerFrame);
+    const double plate = median(contestants[2].nsPerFrame);
+
+    std::printf("\n%-30s %10s %8s %8s %9s %9s %10s  %s\n", "plug-in", "median ns", "p10", "p90", "% core",
+                "x DF Hall", "out RMS", "targets");
+    for (const auto& c : contestants)
+    {
+        const double m = median(c.nsPerFrame);
+        juce::String verdict;
+        if (c.algorithm >= 0)
+        {
+            // At most 0.5 % of a core and half of Dragonfly Hall; tighter for the kinds Dragonfly also has.
+            bool ok = m <= 100.0 && m <= 0.5 * hall;
+            juce::String against = "<=100 ns, <=0.5 x DF Hall";
+            const juce::String name = kAlgorithms[c.algorithm];
+            if (name == "Room" || name == "Room B")
+            {
+                ok = ok && m <= 0.4 * room;
+                against << ", <=0.4 x DF Room (" << juce::String(m / room, 2) << ")";
+            }
+            else if (name == "Hall")
+            {
+                ok = ok && m <= 0.4 * hall;
+                against << ", <=0.4 x DF Hall";
+            }
+            else if (name.startsWith("Plate"))
+            {
+                ok = ok && m <= plate;
+                against << ", <=1 x DF Plate (" << juce::String(m / plate, 2) << ")";
+            }
+            verdict = (ok ? "met    " : "NOT met ") + against;
+        }
+        std::printf("%-30s %10.1f %8.1f %8.1f %9.3f %9.2f %10.4f  %s\n", c.label.toRawUTF8(), m,
+                    quantile(c.nsPerFrame, 0.1), quantile(c.nsPerFrame, 0.9), m * kRate * 1e-9 * 100.0,
+                    m / hall, c.outputRms, verdict.toRawUTF8());
+    }
+
+    contestants.clear(); // instances go before the formats and JUCE
+    return 0;
+}
