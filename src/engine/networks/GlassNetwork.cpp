@@ -241,59 +241,70 @@ void GlassNetwork::processChunk(float* left, float* right, int n)
         }
     }
 
-    alignas(16) float lpS[kLines], lpG[kLines], lpBigG[kLines];
+    // Low-pass, mix and Hadamard transform across the eight lines (loops the compiler runs four lines
+    // wide), the writes line by line afterwards, then the two EQs.
+    alignas(16) float lpS[kLines], lpG[kLines], lpBigG[kLines], gain[kLines], out[kLines];
     for (size_t i = 0; i < kLines; ++i)
     {
         lpS[i] = lowPass[i].s;
         lpG[i] = lowPass[i].g;
         lpBigG[i] = lowPass[i].G;
+        gain[i] = decay[i];
+        out[i] = output[i];
     }
+    alignas(16) float mixAt[kChunk][kLines];
+    float sumAt[kChunk], diffAt[kChunk];
     for (int s = 0; s < n; ++s)
     {
         const float frz = frzAt[s];
         const float k = 1.0f - frz;
         const float in = inAt[s];
+        float* v = mixAt[s];
         if (frz == 0.0f)
         {
             for (size_t i = 0; i < kLines; ++i)
-                mixVector[i] = output[i] * decay[i] + in;
+                v[i] = out[i] * gain[i] + in;
         }
         else
         {
             for (size_t i = 0; i < kLines; ++i)
-                mixVector[i] = output[i] + in;
+                v[i] = out[i] + in;
         }
 
         for (size_t span = 1; span < kLines; span *= 2)
             for (size_t start = 0; start < kLines; start += 2 * span)
                 for (size_t j = start; j < start + span; ++j)
                 {
-                    const float a = mixVector[j];
-                    const float b = mixVector[j + span];
-                    mixVector[j] = a + b;
-                    mixVector[j + span] = a - b;
+                    const float a = v[j];
+                    const float b = v[j + span];
+                    v[j] = a + b;
+                    v[j + span] = a - b;
                 }
-
-        for (size_t i = 0; i < kLines; ++i)
-            glidesplit::write(lines[i], mixVector[i] * kHadamardScale, readAt[s][i]);
 
         for (size_t i = 0; i < kLines; ++i)
         {
             const float y = diffusedAt[s][i];
             const float l = (lpS[i] + lpG[i] * y) * lpBigG[i];
             lpS[i] = 2.0f * l - lpS[i];
-            output[i] = y * frz + l * k;
+            out[i] = y * frz + l * k;
         }
 
-        const float sum =
-            output[0] + output[1] + output[2] + output[3] + output[4] + output[5] + output[6] + output[7];
-        const float diff =
-            output[0] - output[1] + output[2] - output[3] + output[4] - output[5] + output[6] - output[7];
-        left[s] = static_cast<float>(eqL.process(0.4f * sum));
-        right[s] = static_cast<float>(eqR.process(0.5f * diff));
+        sumAt[s] = out[0] + out[1] + out[2] + out[3] + out[4] + out[5] + out[6] + out[7];
+        diffAt[s] = out[0] - out[1] + out[2] - out[3] + out[4] - out[5] + out[6] - out[7];
     }
     for (size_t i = 0; i < kLines; ++i)
+    {
+        for (int s = 0; s < n; ++s)
+            glidesplit::write(lines[i], mixAt[s][i] * kHadamardScale, readAt[s][i]);
         lowPass[i].s = lpS[i];
+        output[i] = out[i];
+        mixVector[i] = mixAt[n - 1][i];
+    }
+    for (int s = 0; s < n; ++s)
+    {
+        left[s] = static_cast<float>(eqL.process(0.4f * sumAt[s]));
+        right[s] = static_cast<float>(eqR.process(0.5f * diffAt[s]));
+    }
 }
 
 } // namespace tessmark
