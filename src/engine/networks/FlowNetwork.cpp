@@ -178,9 +178,23 @@ void FlowNetwork::smear(float* left, float* right, int n)
 
 void FlowNetwork::tank(float* left, float* right, int n)
 {
+    // The input side (its tanh and saturating filter) does not depend on the loop: a first pass over the
+    // block takes it off the loop's serial chain, so its library tanh calls overlap.
+    float frzAt[kMaxNetworkBlock];
     for (int s = 0; s < n; ++s)
     {
         const float frz = freeze.step();
+        const float k = 1.0f - frz;
+        frzAt[s] = frz;
+        const float inL = left[s];
+        const float inR = right[s];
+        left[s] = k * FlowConstants::inputGain * (inL - inputFilterL.process(std::tanh(inL)));
+        right[s] = k * FlowConstants::inputGain * (inR - inputFilterR.process(std::tanh(inR)));
+    }
+
+    for (int s = 0; s < n; ++s)
+    {
+        const float frz = frzAt[s];
         const float k = 1.0f - frz;
 
         lfo.advanceRandomHold();
@@ -192,12 +206,8 @@ void FlowNetwork::tank(float* left, float* right, int n)
         const float dR = lineR.process(previousR, 0.0f);
         const float gain = frz != 0.0f ? 1.0f : decay;
 
-        const float inL = left[s];
-        const float inR = right[s];
-        const float tL =
-            dL * gain + k * FlowConstants::inputGain * (inL - inputFilterL.process(std::tanh(inL)));
-        const float tR =
-            dR * gain + k * FlowConstants::inputGain * (inR - inputFilterR.process(std::tanh(inR)));
+        const float tL = dL * gain + left[s];
+        const float tR = dR * gain + right[s];
         const float qL = toneFilterL.process(std::tanh(tL));
         const float qR = toneFilterR.process(std::tanh(tR));
         const float outL = chains.processLeft(tL * frz + qL * k);
