@@ -1,0 +1,107 @@
+#include "dsp/FastMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace tessmark
+{
+namespace
+{
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The Hall ring turns a one-bit change of a tanh into an audible drift, so the inlined tanh must be the
+// library's exactly: every 512th float of both signs, and the special values.
+TEST(LibraryTanh, BitForBitTheLibraryTanh)
+{
+    int64_t mismatches = 0;
+    float first = 0.0f;
+    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 511u)
+        for (const uint32_t sign : {0u, 0x80000000u})
+        {
+            const uint32_t b = bits | sign;
+            float x;
+            std::memcpy(&x, &b, sizeof x);
+            if (!sameBits(libraryTanh(x), std::tanh(x)))
+            {
+                if (mismatches == 0)
+                    first = x;
+                ++mismatches;
+            }
+        }
+    EXPECT_EQ(mismatches, 0) << "first at " << first;
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(libraryTanh(inf), 1.0f);
+    EXPECT_EQ(libraryTanh(-inf), -1.0f);
+    EXPECT_TRUE(std::isnan(libraryTanh(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST(LibraryTanh, SaturatingStepIsThePlainStep)
+{
+    for (const double hz : {20.0, 250.0, 1500.0, 14000.0, 19000.0})
+    {
+        SatOnePole plain, inlined;
+        plain.prepare(48000.0);
+        plain.setCutoff(hz);
+        inlined = plain;
+        uint32_t seed = 99u;
+        for (int n = 0; n < 20000; ++n)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const float u = 3.0f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+            const float a = plain.process(u);
+            const float b = satOnePoleLibraryStep(inlined, u);
+            ASSERT_TRUE(sameBits(a, b)) << hz << " Hz, sample " << n;
+        }
+    }
+}
+
+// The rational: a few float steps from the library everywhere, exact sign and limits.
+TEST(FastTanh, WithinHalfAMillionthOfTheLibrary)
+{
+    double worst = 0.0;
+    for (float x = 1e-30f; x < 40.0f; x *= 1.0003f)
+        for (const float s : {x, -x})
+        {
+            const double ref = std::tanh(static_cast<double>(s));
+            worst = std::max(worst, std::fabs(static_cast<double>(fastTanh(s)) - ref) / std::fabs(ref));
+        }
+    EXPECT_LT(worst, 5e-7);
+    EXPECT_EQ(fastTanh(0.0f), 0.0f);
+    EXPECT_LE(fastTanh(100.0f), 1.0f);
+    EXPECT_GE(fastTanh(-100.0f), -1.0f);
+}
+
+TEST(FastTanh, SaturatingStepFollowsThePlainStep)
+{
+    for (const double hz : {20.0, 250.0, 1500.0, 14000.0, 19000.0})
+    {
+        SatOnePole plain, fast;
+        plain.prepare(48000.0);
+        plain.setCutoff(hz);
+        fast = plain;
+        uint32_t seed = 5u;
+        double err = 0.0, sig = 0.0;
+        for (int n = 0; n < 20000; ++n)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            // Up to 20 drives it far past the rational's clamp.
+            const float u = 20.0f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+            const double a = plain.process(u);
+            const double b = satOnePoleStep(fast, u);
+            err += (a - b) * (a - b);
+            sig += a * a;
+        }
+        EXPECT_LT(10.0 * std::log10(err / sig), -105.0) << hz << " Hz";
+    }
+}
+
+} // namespace
+} // namespace tessmark
