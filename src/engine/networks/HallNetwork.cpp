@@ -1,5 +1,7 @@
 #include "engine/networks/HallNetwork.h"
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -158,12 +160,12 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
         // Input high-pass and diffuser over the chunk.
         alignas(16) float frzs[kChunk], ins[kChunk];
         for (int s = 0; s < count; ++s)
-            ins[s] = std::tanh(l[s] + r[s]);
+            ins[s] = libraryTanh(l[s] + r[s]);
         for (int s = 0; s < count; ++s)
         {
             const float frz = freeze.step();
             const float sum = l[s] + r[s];
-            const float lp = inputFilter.process(ins[s]);
+            const float lp = satOnePoleLibraryStep(inputFilter, ins[s]);
             frzs[s] = frz;
             ins[s] = (1.0f - frz) * inputGain * (sum - lp);
         }
@@ -214,9 +216,9 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
                     y2[i] = b.ap2.process(t2, y1, HC::branchAllpassGain);
                 }
                 for (size_t i = 0; i < branches.size(); ++i)
-                    h1[i] = branches[i].lp1.process(std::tanh(y2[i]));
+                    h1[i] = satOnePoleLibraryStep(branches[i].lp1, libraryTanh(y2[i]));
                 for (size_t i = 0; i < branches.size(); ++i)
-                    h2[i] = branches[i].lp2.process(std::tanh(h1[i]));
+                    h2[i] = satOnePoleLibraryStep(branches[i].lp2, libraryTanh(h1[i]));
                 for (size_t i = 0; i < branches.size(); ++i)
                     writeLine(branches[i].line, h1[i] - h2[i], o[i]);
             }
@@ -233,8 +235,8 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
                     const auto t2 = static_cast<float>(
                         static_cast<int>(static_cast<double>(b.ap2.baseSamples) + wanderB));
                     const float y2i = b.ap2.process(t2, y1, HC::branchAllpassGain);
-                    const float h1i = b.lp1.process(std::tanh(y2i));
-                    const float h2i = b.lp2.process(std::tanh(h1i));
+                    const float h1i = satOnePoleLibraryStep(b.lp1, libraryTanh(y2i));
+                    const float h2i = satOnePoleLibraryStep(b.lp2, libraryTanh(h1i));
                     const float x = h1i - h2i;
                     o[i] = d[i] > 0.0001f ? readLine(b.line, d[i]) : x;
                     writeLine(b.line, x, o[i]);
