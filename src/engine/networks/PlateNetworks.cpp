@@ -112,14 +112,15 @@ void PlateNetworkBase::inputChunk(const float* left, const float* right, int n, 
         if constexpr (FastTanh)
             x[i] = fastTanh(left[i] + right[i]);
         else
-            x[i] = std::tanh(left[i] + right[i]);
+            x[i] = libraryTanh(left[i] + right[i]);
     }
     for (int i = 0; i < n; ++i)
     {
         frz[i] = freeze.step();
         k[i] = 1.0f - frz[i];
         const float s = left[i] + right[i];
-        const float lp = FastTanh ? satOnePoleStep(inputFilter, x[i]) : inputFilter.process(x[i]);
+        const float lp =
+            FastTanh ? satOnePoleStep(inputFilter, x[i]) : satOnePoleLibraryStep(inputFilter, x[i]);
         x[i] = PC::inputGain * k[i] * (s - lp);
     }
 }

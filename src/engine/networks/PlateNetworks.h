@@ -116,16 +116,16 @@ protected:
 
     /** Freeze steps, input high-pass and gain over a chunk: the input before diffusion, with k = 1 - frz
         and frz per sample. Nothing feeds back into it, so it runs ahead of the tank; FastTanh picks the
-        rational tanh over the library's. */
+        rational tanh over the library's exact one. */
     template <bool FastTanh>
     void inputChunk(const float* left, const float* right, int n, float* x, float* k, float* frz);
     /** The diffuser over a chunk, one stage after the other (every stage is longer than a chunk). */
     void diffuseChunk(float* x, int n);
 
-    /** tanh((loopGain k + frz) r) through a tank filter. */
+    /** tanh((loopGain k + frz) r) through a tank filter, exactly as the library tanh gives it. */
     static float tankFeed(SatOnePole& filter, float r, float gain)
     {
-        return filter.process(std::tanh(gain * r));
+        return satOnePoleLibraryStep(filter, libraryTanh(gain * r));
     }
     /** The same with the rational tanh and the one-division filter step. */
     static float fastTankFeed(SatOnePole& filter, float r, float gain)
@@ -173,8 +173,8 @@ private:
 };
 
 /** Plate 2. Per sample: four input allpasses, four tank allpasses, two glide delays, two tank-line reads,
-    three saturating filters (library tanh: the delays' input quantiser would carry any approximation to
-    within a few dB of the -90 dB bound), two biquads and two smoothed-random steps. */
+    three saturating filters (the library's tanh, inlined: the delays' input quantiser would carry any
+    approximation to within a few dB of the -90 dB bound), two biquads and two smoothed-random steps. */
 class Plate2Network final : public PlateNetworkBase
 {
 public:
