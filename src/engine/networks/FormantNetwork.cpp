@@ -1,5 +1,7 @@
 #include "engine/networks/FormantNetwork.h"
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,7 +110,7 @@ void FormantNetwork::shapeFormants(const float* left, const float* right, float*
         lfo.advanceShape(KX_QuadratureOsc::sine);
         const auto u = static_cast<float>(lfo.value);
         const float s = left[i] + right[i];
-        const float lp = inputFilter.process(std::tanh(s));
+        const float lp = satOnePoleLibraryStep(inputFilter, libraryTanh(s));
         const auto in = static_cast<double>((1.0f - frz) * K::kInputScale * (s - lp));
 
         float e = 0.0f;
