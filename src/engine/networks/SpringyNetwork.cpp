@@ -251,14 +251,24 @@ void SpringyNetwork::processChunk(float* left, float* right, int offset, int n)
 
     // The line reads data at least len samples old, so the loop can run ahead of the input cascade: the
     // line's reads and glide go sample by sample here, its writes follow once the cascade has run.
+    // The input side does not depend on the loop: a pass of its own takes its two library tanh calls off
+    // the loop's serial chain.
+    float frzAt[kChunk];
+    float inputAt[kChunk];
     for (int i = 0; i < n; ++i)
     {
         const float s = left[i] + right[i];
         const float frz = freeze.step();
-        const float k = 1.0f - frz;
-
         const float lp = inputFilter.process(std::tanh(s));
-        input = 0.5f * k * (s - lp);
+        frzAt[i] = frz;
+        inputAt[i] = 0.5f * (1.0f - frz) * (s - lp);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float frz = frzAt[i];
+        const float k = 1.0f - frz;
+        input = inputAt[i];
 
         const float g = frz != 0.0f ? 1.0f : time;
         const auto ui = static_cast<size_t>(i);
