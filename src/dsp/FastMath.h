@@ -19,27 +19,24 @@ constexpr float kClamp = 7.90531110763549805f;
 // Below this tanh(x) rounds to x.
 constexpr float kTiny = 0.0004f;
 
-/** Numerator over x, in x squared. */
+/** Numerator over x, in x squared. Estrin's scheme: the filters below carry it inside their recursion,
+    where three dependent multiply-add levels beat Horner's six. */
 inline float numerator(float x2)
 {
-    float p = -2.76076847742355e-16f;
-    p = p * x2 + 2.00018790482477e-13f;
-    p = p * x2 + -8.60467152213735e-11f;
-    p = p * x2 + 5.12229709037114e-08f;
-    p = p * x2 + 1.48572235717979e-05f;
-    p = p * x2 + 6.37261928875436e-04f;
-    p = p * x2 + 4.89352455891786e-03f;
-    return p;
+    const float x4 = x2 * x2;
+    const float lo = 4.89352455891786e-03f + 6.37261928875436e-04f * x2;
+    const float mid = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
+    const float hi = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
+    const float top = -2.76076847742355e-16f * x4;
+    return lo + x4 * (mid + x4 * (hi + top));
 }
 
 /** Denominator in x squared. */
 inline float denominator(float x2)
 {
-    float q = 1.19825839466702e-06f;
-    q = q * x2 + 1.18534705686654e-04f;
-    q = q * x2 + 2.26843463243900e-03f;
-    q = q * x2 + 4.89352518554385e-03f;
-    return q;
+    const float x4 = x2 * x2;
+    return (4.89352518554385e-03f + 2.26843463243900e-03f * x2) +
+           x4 * (1.18534705686654e-04f + 1.19825839466702e-06f * x2);
 }
 } // namespace fasttanh
 
