@@ -157,9 +157,11 @@ void CombRoomNetwork<LoopAllpass>::combStep(float inL, float inR, float frz, flo
     const auto cap = static_cast<float>(capacity);
     const auto wF = static_cast<float>(writeIndex);
     const int w = writeIndex >= capacity ? writeIndex - capacity : writeIndex;
-    float* line = memory.data();
-    for (size_t j = 0; j < kLines; ++j, line += capacity)
+    float* const lines = memory.data();
+    alignas(16) std::array<float, kLines> reads;
+    const auto step = [&](size_t j, float in)
     {
+        float* line = lines + j * static_cast<size_t>(capacity);
         const float p = wrapPosition(wF - delay[j], cap);
         const int m = static_cast<int>(p);
         const float f = p - static_cast<float>(m);
@@ -178,12 +180,20 @@ void CombRoomNetwork<LoopAllpass>::combStep(float inL, float inR, float frz, flo
 
         dampState[j] = r * (1.0f - dEff) + dampState[j] * dEff;
         const float g = frozen ? 1.0f : feedbackGain[j];
-        line[w] = quantise(dampState[j] * g + (j < RC::kCombs ? inL : inR));
+        line[w] = quantise(dampState[j] * g + in);
+        reads[j] = r;
+    };
+    for (size_t j = 0; j < RC::kCombs; ++j)
+        step(j, inL);
+    for (size_t j = RC::kCombs; j < kLines; ++j)
+        step(j, inR);
 
-        if (j < RC::kCombs)
-            sumL += RC::combOutputGain * r;
-        else
-            sumR += ((j - RC::kCombs) % 2 == 0 ? RC::combOutputGain : -RC::combOutputGain) * r;
+    for (size_t i = 0; i < RC::kCombs; ++i)
+        sumL += RC::combOutputGain * reads[i];
+    for (size_t i = 0; i < RC::kCombs; i += 2)
+    {
+        sumR += RC::combOutputGain * reads[i + RC::kCombs];
+        sumR += -RC::combOutputGain * reads[i + RC::kCombs + 1];
     }
     writeIndex = w + 1;
 }
