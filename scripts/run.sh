@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run command: installs dependencies, builds Release, installs the three formats and the tools for
-# this user, loads the installed VST3 in a host to process a built-in test signal, then renders the demo
-# signal through a handful of factory presets with kelvane-render and prints their analysis.
+# this user, installs the factory presets without touching the user's own files, loads the installed VST3
+# in a host to process a built-in test signal, then renders the demo signal through a handful of factory
+# presets with kelvane-render and prints their analysis.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_dependencies
@@ -24,6 +25,43 @@ echo "   LV2 bundle:      $HOME/.lv2/Kelvane.lv2"
 echo "   Standalone app:  $HOME/.local/bin/Kelvane"
 echo "   Host check tool: $HOME/.local/bin/kelvane-hostcheck"
 echo "   Offline render:  $HOME/.local/bin/kelvane-render"
+
+# The presets folder the plug-in reads: a writable /opt/Tessmark wins, as in PluginSettings::getDefaultRoot,
+# otherwise the user's documents folder (XDG_DOCUMENTS_DIR when it names a folder, as JUCE resolves it);
+# a presets path chosen in the settings window, kept in the settings file, overrides the default.
+presets_folder() {
+    local root="$HOME/Documents" line dir
+    if [ -d /opt/Tessmark ] && [ -w /opt/Tessmark ]; then
+        root=/opt
+    elif [ -f "$HOME/.config/user-dirs.dirs" ]; then
+        line="$(grep -E '^[[:space:]]*XDG_DOCUMENTS_DIR=' "$HOME/.config/user-dirs.dirs" | head -n 1 || true)"
+        dir="${line#*=}"; dir="${dir%\"}"; dir="${dir#\"}"; dir="${dir//\$HOME/$HOME}"
+        if [ -n "$line" ] && [ -d "$dir" ]; then root="$dir"; fi
+    fi
+    local settings="$root/Tessmark/Settings/Kelvane.aus" custom=""
+    if [ -f "$settings" ]; then
+        custom="$(grep -o 'presetsPath="[^"]*"' "$settings" | head -n 1 | sed -e 's/^presetsPath="//' -e 's/"$//' \
+            -e 's/&quot;/"/g' -e "s/&apos;/'/g" -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g' || true)"
+    fi
+    if [ -n "$custom" ]; then printf '%s\n' "${custom%/}"; else printf '%s\n' "$root/Tessmark/Presets/Kelvane"; fi
+}
+
+echo "== Installing the factory presets"
+bank="$REPO_ROOT/resources/presets"
+user_presets="$(presets_folder)"
+installed=0
+kept=0
+while IFS= read -r -d '' preset; do
+    target="$user_presets/${preset#"$bank/"}"
+    if [ -e "$target" ]; then
+        kept=$((kept + 1)) # never replace a file that is already there: it may be the user's own edit
+        continue
+    fi
+    mkdir -p "$(dirname "$target")"
+    cp --no-clobber "$preset" "$target"
+    installed=$((installed + 1))
+done < <(find "$bank" -type f -name '*.aup' -print0 2>/dev/null)
+echo "   Presets folder:  $user_presets ($installed installed, $kept already there and kept)"
 
 echo "== Loading the installed VST3 in a host"
 "$HOME/.local/bin/kelvane-hostcheck" "$HOME/.vst3/Kelvane.vst3"
@@ -50,7 +88,17 @@ if ! find "$presets" -name '*.aup' -print -quit 2>/dev/null | grep -q .; then
     echo "   (no factory presets in resources/presets yet: using five built-in settings)"
 fi
 
+selection=(--preset-folder "$presets" --one-per-algorithm --limit 6)
+if [ "$presets" = "$REPO_ROOT/resources/presets" ]; then
+    # A tour of the bank, one preset per category and each on another algorithm.
+    tour=()
+    for name in "Rooms/Small Drum Room" "Halls/Concert Hall" "Plates/Vocal Plate" "Springs/Spring Tank" \
+                "Ambient/Cathedral" "Shimmer/Octave Shimmer" "Special FX/Barber Pole"; do
+        if [ -f "$presets/$name.aup" ]; then tour+=(--preset "$presets/$name.aup"); fi
+    done
+    if [ "${#tour[@]}" -gt 0 ]; then selection=("${tour[@]}"); fi
+fi
+
 echo "== Rendering the demo signal through factory presets into $demo"
 mkdir -p "$demo"
-"$render" --demo --preset-folder "$presets" --one-per-algorithm --limit 6 --out-dir "$demo" \
-    --analyse --plots --report "$demo/analysis.json"
+"$render" --demo "${selection[@]}" --out-dir "$demo" --analyse --plots --report "$demo/analysis.json"
