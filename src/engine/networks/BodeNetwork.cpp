@@ -246,8 +246,8 @@ void BodeNetwork::processChunk(float* left, float* right, int n)
     bool uniform = true;
     for (size_t i = 1; i < kLines; ++i)
         uniform = uniform && (shifter[i].enabled && shifter[i].amount > 0.0f) == active;
-    if (active && uniform)
-        shiftLinesSideBySide(left, right, n, frzAt, inAt, readAt);
+    if (uniform)
+        shiftLinesSideBySide(left, right, n, frzAt, inAt, readAt, active);
     else
         shiftLinesOneByOne(left, right, n, frzAt, inAt, readAt);
 }
@@ -283,7 +283,7 @@ void BodeNetwork::shiftLinesOneByOne(float* left, float* right, int n, const flo
 }
 
 void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const float* frzAt,
-                                       const float* inAt, const float (*readAt)[kLines])
+                                       const float* inAt, const float (*readAt)[kLines], bool shifting)
 {
     // The shifters' states by stage across the eight lines, so every step below is one loop over the
     // lines that the compiler turns into two four-wide operations: about 60 vector flops per sample for
@@ -320,8 +320,11 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
 
     const double* sinTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
     const double* cosTable = KX_QuadratureOsc::table(KX_QuadratureOsc::cosine);
-    alignas(16) float p[kLines], q[kLines], sum[kLines], diff[kLines];
-    alignas(16) double qc[kLines], qs[kLines];
+    alignas(16) float p[kLines]{}, q[kLines]{}, sum[kLines]{}, diff[kLines]{}, gain[kLines];
+    alignas(16) float mixAt[kChunk][kLines];
+    for (size_t i = 0; i < kLines; ++i)
+        gain[i] = decay[i];
+    alignas(16) double qc[kLines]{}, qs[kLines]{};
     for (int k = 0; k < n; ++k)
     {
         const float frz = frzAt[k];
@@ -336,68 +339,99 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
             pre.v[i] = lp * thaw + y * frz;
         }
 
-        for (size_t i = 0; i < kLines; ++i)
+        if (!shifting)
         {
-            auto& osc = shifter[i].osc;
-            if (k + 1 < n)
+            // No shift: the shifters pass their input on untouched.
+            for (size_t i = 0; i < kLines; ++i)
+                post.v[i] = pre.v[i] + (pre.v[i] - pre.v[i]) * thaw;
+        }
+        else
+        {
+            for (size_t i = 0; i < kLines; ++i)
             {
-                readSinCos(osc, sinTable, cosTable, qs[i], qc[i]);
+                auto& osc = shifter[i].osc;
+                if (k + 1 < n)
+                {
+                    readSinCos(osc, sinTable, cosTable, qs[i], qc[i]);
+                }
+                else
+                {
+                    osc.readQuadrature();
+                    qc[i] = osc.quadCos;
+                    qs[i] = osc.quadSin;
+                }
             }
-            else
+
+            for (size_t i = 0; i < kLines; ++i)
             {
-                osc.readQuadrature();
-                qc[i] = osc.quadCos;
-                qs[i] = osc.quadSin;
+                float xp = pre.v[i];
+                float xq = prevIn.v[i];
+                for (size_t j = 0; j < 4; ++j)
+                {
+                    const float yp = FrequencyShifter::kCoefficientsP[j] * (xp + py2[j].v[i]) - px2[j].v[i];
+                    px2[j].v[i] = px1[j].v[i];
+                    px1[j].v[i] = xp;
+                    py2[j].v[i] = py1[j].v[i];
+                    py1[j].v[i] = yp;
+                    xp = yp;
+                    const float yq = FrequencyShifter::kCoefficientsQ[j] * (xq + qy2[j].v[i]) - qx2[j].v[i];
+                    qx2[j].v[i] = qx1[j].v[i];
+                    qx1[j].v[i] = xq;
+                    qy2[j].v[i] = qy1[j].v[i];
+                    qy1[j].v[i] = yq;
+                    xq = yq;
+                }
+                p[i] = xp;
+                q[i] = xq;
+                prevIn.v[i] = pre.v[i];
             }
-        }
 
-        for (size_t i = 0; i < kLines; ++i)
-        {
-            float xp = pre.v[i];
-            float xq = prevIn.v[i];
-            for (size_t j = 0; j < 4; ++j)
+            for (size_t i = 0; i < kLines; ++i)
             {
-                const float yp = FrequencyShifter::kCoefficientsP[j] * (xp + py2[j].v[i]) - px2[j].v[i];
-                px2[j].v[i] = px1[j].v[i];
-                px1[j].v[i] = xp;
-                py2[j].v[i] = py1[j].v[i];
-                py1[j].v[i] = yp;
-                xp = yp;
-                const float yq = FrequencyShifter::kCoefficientsQ[j] * (xq + qy2[j].v[i]) - qx2[j].v[i];
-                qx2[j].v[i] = qx1[j].v[i];
-                qx1[j].v[i] = xq;
-                qy2[j].v[i] = qy1[j].v[i];
-                qy1[j].v[i] = yq;
-                xq = yq;
+                const double cp = qc[i] * static_cast<double>(p[i]);
+                const double sq = qs[i] * static_cast<double>(q[i]);
+                sum[i] = static_cast<float>(cp + sq);
+                diff[i] = static_cast<float>(cp - sq);
             }
-            p[i] = xp;
-            q[i] = xq;
-            prevIn.v[i] = pre.v[i];
+
+            for (size_t i = 0; i < kLines; ++i)
+            {
+                const float b = balance.v[i];
+                const float s = b < 0.5f ? sum[i] + 2.0f * b * diff[i] : diff[i] + (2.0f - 2.0f * b) * sum[i];
+                const float shifted = pre.v[i] + halfAmount.v[i] * s;
+                post.v[i] = pre.v[i] + (shifted - pre.v[i]) * thaw;
+            }
         }
 
+        // The mix goes into the chunk's table; the lines are written after the loop.
+        float* v = mixAt[k];
         for (size_t i = 0; i < kLines; ++i)
-        {
-            const double cp = qc[i] * static_cast<double>(p[i]);
-            const double sq = qs[i] * static_cast<double>(q[i]);
-            sum[i] = static_cast<float>(cp + sq);
-            diff[i] = static_cast<float>(cp - sq);
-        }
-
-        for (size_t i = 0; i < kLines; ++i)
-        {
-            const float b = balance.v[i];
-            const float s = b < 0.5f ? sum[i] + 2.0f * b * diff[i] : diff[i] + (2.0f - 2.0f * b) * sum[i];
-            const float shifted = pre.v[i] + halfAmount.v[i] * s;
-            post.v[i] = pre.v[i] + (shifted - pre.v[i]) * thaw;
-        }
-
-        mixAndWrite(frz, inAt[k], recirculate, readAt[k]);
+            v[i] = (frz == 0.0f ? recirculate[i] * gain[i] : recirculate[i]) + inAt[k];
+        for (size_t h = 1; h < kLines; h *= 2)
+            for (size_t s = 0; s < kLines; s += 2 * h)
+                for (size_t j = s; j < s + h; ++j)
+                {
+                    const float a = v[j];
+                    const float b = v[j + h];
+                    v[j] = a + b;
+                    v[j + h] = a - b;
+                }
         left[k] = pre.v[0] + pre.v[2] + pre.v[4] + pre.v[6];
         right[k] = 0.5f * pre.v[0] + pre.v[1] + pre.v[3] + pre.v[5] + pre.v[7];
     }
 
     for (size_t i = 0; i < kLines; ++i)
     {
+        for (int k = 0; k < n; ++k)
+            glidesplit::write(line[i], mixAt[k][i] * K::kMixScale, readAt[k][i]);
+        mixVector[i] = mixAt[n - 1][i];
+
+        lowPass[i].s = lpS.v[i];
+        preShift[i] = pre.v[i];
+        postShift[i] = post.v[i];
+        if (!shifting)
+            continue;
+
         auto& sh = shifter[i];
         for (size_t j = 0; j < 4; ++j)
         {
@@ -415,9 +449,6 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
         sh.q = q[i];
         sh.sum = sum[i];
         sh.diff = diff[i];
-        lowPass[i].s = lpS.v[i];
-        preShift[i] = pre.v[i];
-        postShift[i] = post.v[i];
     }
 }
 

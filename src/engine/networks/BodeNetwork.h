@@ -80,9 +80,10 @@ private:
     /** Low-passes and shifters of a chunk through the shifters' own steps. */
     void shiftLinesOneByOne(float* left, float* right, int n, const float* frzAt, const float* inAt,
                             const float (*readAt)[kLines]);
-    /** The same with all eight shifters running (the usual case), their states held across the lines. */
+    /** The same with all eight shifters running or all idle (the usual cases), their states held across
+        the lines. */
     void shiftLinesSideBySide(float* left, float* right, int n, const float* frzAt, const float* inAt,
-                              const float (*readAt)[kLines]);
+                              const float (*readAt)[kLines], bool shifting);
 };
 
 } // namespace tessmark
