@@ -387,11 +387,12 @@ void AudioPath::processChunk(juce::AudioBuffer<float>& buffer, int start, int le
     const float* dry[2] = {dryBuffer.getReadPointer(0), dryBuffer.getReadPointer(1)};
     for (int n = 0; n < length; ++n)
     {
+        // A settled smoother repeats its angle; the sine and cosine are then taken from the last sample.
         const float theta = mixSmoother.step() * halfPi;
-        const float wetGain = std::sin(theta);
-        const float dryGain = std::cos(theta);
+        if (theta != mixGains.theta || !mixGains.valid)
+            mixGains = {theta, std::sin(theta), std::cos(theta), true};
         for (int ch = 0; ch < copied; ++ch)
-            out[ch][n] = wet[ch][n] * wetGain + dry[ch][n] * dryGain;
+            out[ch][n] = wet[ch][n] * mixGains.wet + dry[ch][n] * mixGains.dry;
     }
 
     countQuietSamples(length, copied);

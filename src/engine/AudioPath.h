@@ -70,6 +70,11 @@ private:
     juce::AudioBuffer<float> dryBuffer, wetBuffer;
 
     OnePoleSmoother mixSmoother, activeSmoother, activeFadeSmoother;
+    struct MixGains
+    {
+        float theta = 0.0f, wet = 0.0f, dry = 1.0f;
+        bool valid = false;
+    } mixGains;
     float activeTarget = 1.0f;
     bool activeOn = true;
     float lastGate = 0.0f;
