@@ -1,16 +1,16 @@
 // Kelvane against the Dragonfly Reverb LV2 plug-ins, every one loaded through JUCE's own plug-in hosting
 // and timed in one process: the same noise, 48 kHz, blocks of 256, in interleaved rounds so that machine
-// drift (other jobs, clock changes) hits every plug-in alike. Prints the median ns per stereo frame of
-// each plug-in and its ratio to Dragonfly Hall.
+// drift (other jobs, clock changes) hits every plug-in alike. Prints the median CPU ns per stereo frame
+// of each plug-in and its ratio to Dragonfly Hall.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <random>
+#include <time.h>
 #include <vector>
 
 namespace
@@ -42,6 +42,15 @@ struct Contestant
     std::vector<double> nsPerFrame;
     double outputRms = 0.0;
 };
+
+/** CPU time of this thread: other jobs on a shared machine delay the run but do not count here (every
+    plug-in here computes on the calling thread). */
+double threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
 double median(std::vector<double> v)
 {
@@ -274,10 +283,9 @@ int main(int argc, char* argv[])
         {
             // The starting plug-in rotates, so none is always first after the others warmed the caches.
             auto& c = contestants[(k + static_cast<size_t>(round)) % contestants.size()];
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadCpuNs();
             runBlocks(*c.instance, nullptr);
-            const auto stop = std::chrono::steady_clock::now();
-            c.nsPerFrame.push_back(std::chrono::duration<double, std::nano>(stop - start).count() / frames);
+            c.nsPerFrame.push_back((threadCpuNs() - start) / frames);
         }
 
     const double hall = median(contestants[0].nsPerFrame);
