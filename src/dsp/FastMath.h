@@ -3,6 +3,9 @@
 #include "dsp/SatOnePole.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <cstring>
 
@@ -252,5 +255,180 @@ inline float satOnePoleLibraryStep(SatOnePole& f, float u)
     f.s = 2.0f * y - f.s;
     return y;
 }
+
+#if defined(__SSE2__)
+namespace inlinetanh4
+{
+/** Lanes of a where the mask is set, of b elsewhere. */
+inline __m128 select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+/** Adds k (already shifted to the exponent field) to y's exponent. */
+inline __m128 addExp(__m128 y, __m128i k23)
+{
+    return _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(y), k23));
+}
+/** tanh of four floats, each bit for bit inlinetanh::tanh: every branch is computed and each lane
+    picks its own. Returns false, writing nothing, when a lane is infinite or NaN. */
+inline bool tanh4(const float* in, float* out)
+{
+    const __m128 x = _mm_loadu_ps(in);
+    const __m128i bits = _mm_castps_si128(x);
+    const __m128i absBits = _mm_and_si128(bits, _mm_set1_epi32(0x7fffffff));
+    const __m128i special = _mm_cmpgt_epi32(absBits, _mm_set1_epi32(0x7f7fffff));
+    if (_mm_movemask_epi8(special) != 0)
+        return false;
+    const __m128 ax = _mm_castsi128_ps(absBits);
+    const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), half = _mm_set1_ps(0.5f);
+    const __m128 big = _mm_castsi128_ps(_mm_cmpgt_epi32(absBits, _mm_set1_epi32(0x3f7fffff))); // |x| >= 1
+    // expm1 argument: 2|x| from 1 up, -2|x| below.
+    const __m128 twoAx = _mm_mul_ps(two, ax);
+    const __m128 arg = select(big, twoAx, _mm_sub_ps(_mm_setzero_ps(), twoAx));
+    // -(2|x|) is what the scalar code computes as -2.0f * |x|: the same value, sign flipped exactly.
+    const __m128i hx = _mm_and_si128(_mm_castps_si128(arg), _mm_set1_epi32(0x7fffffff));
+    const __m128i argNeg = _mm_srai_epi32(_mm_castps_si128(arg), 31); // all ones when negative
+    const __m128i reduce = _mm_cmpgt_epi32(hx, _mm_set1_epi32(0x3eb17218));
+    const __m128i nearOne = _mm_andnot_si128(_mm_cmpgt_epi32(hx, _mm_set1_epi32(0x3f851591)), reduce);
+    const __m128i tinyArg = _mm_cmplt_epi32(hx, _mm_set1_epi32(0x33000000));
+    const __m128 ln2Hi = _mm_set1_ps(6.9313812256e-01f), ln2Lo = _mm_set1_ps(9.0580006145e-06f);
+    const __m128 halfSigned = _mm_castsi128_ps(_mm_or_si128(
+        _mm_castps_si128(half), _mm_and_si128(argNeg, _mm_set1_epi32(static_cast<int>(0x80000000u)))));
+    __m128i kGeneral =
+        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.4426950216e+00f), arg), halfSigned));
+    const __m128i kNear = _mm_or_si128(_mm_andnot_si128(argNeg, _mm_set1_epi32(1)), argNeg); // 1 or -1
+    __m128i k = _mm_or_si128(_mm_and_si128(nearOne, kNear), _mm_andnot_si128(nearOne, kGeneral));
+    k = _mm_and_si128(k, reduce); // 0 without reduction
+    const __m128 kf = _mm_cvtepi32_ps(k);
+    // Near one the scalar code adds or subtracts the constants; the general form gives the same values
+    // for k = +-1 (k ln2Hi is exact), so one form covers both.
+    const __m128 hiN = select(_mm_castsi128_ps(argNeg), _mm_add_ps(arg, ln2Hi), _mm_sub_ps(arg, ln2Hi));
+    const __m128 loN = select(_mm_castsi128_ps(argNeg), _mm_sub_ps(_mm_setzero_ps(), ln2Lo), ln2Lo);
+    const __m128 hiG = _mm_sub_ps(arg, _mm_mul_ps(kf, ln2Hi));
+    const __m128 loG = _mm_mul_ps(kf, ln2Lo);
+    const __m128 hi = select(_mm_castsi128_ps(nearOne), hiN, hiG);
+    const __m128 lo = select(_mm_castsi128_ps(nearOne), loN, loG);
+    const __m128 reduced = _mm_sub_ps(hi, lo);
+    const __m128 r = select(_mm_castsi128_ps(reduce), reduced, arg);
+    const __m128 c =
+        select(_mm_castsi128_ps(reduce), _mm_sub_ps(_mm_sub_ps(hi, reduced), lo), _mm_setzero_ps());
+
+    const __m128 hfx = _mm_mul_ps(half, r);
+    const __m128 hxs = _mm_mul_ps(r, hfx);
+    __m128 r1 = _mm_mul_ps(hxs, _mm_set1_ps(-2.0109921195e-07f));
+    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(4.0082177293e-06f), r1));
+    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-7.9365076090e-05f), r1));
+    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(1.5873016091e-03f), r1));
+    r1 = _mm_add_ps(one, _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-3.3333335072e-02f), r1)));
+    const __m128 t = _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(r1, hfx));
+    __m128 e =
+        _mm_mul_ps(hxs, _mm_div_ps(_mm_sub_ps(r1, t), _mm_sub_ps(_mm_set1_ps(6.0f), _mm_mul_ps(r, t))));
+    const __m128 resK0 = _mm_sub_ps(r, _mm_sub_ps(_mm_mul_ps(r, e), hxs));
+    e = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(r, _mm_sub_ps(e, c)), c), hxs);
+    const __m128 resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r, e)), half);
+    const __m128 resK1a = _mm_mul_ps(_mm_set1_ps(-2.0f), _mm_sub_ps(e, _mm_add_ps(r, half)));
+    const __m128 resK1b = _mm_add_ps(one, _mm_mul_ps(two, _mm_sub_ps(r, e)));
+    const __m128 resK1 = select(_mm_cmplt_ps(r, _mm_set1_ps(-0.25f)), resK1a, resK1b);
+    const __m128i k23 = _mm_slli_epi32(k, 23);
+    const __m128 resFar = _mm_sub_ps(addExp(_mm_sub_ps(one, _mm_sub_ps(e, r)), k23), one);
+    const __m128i twoPowMinusK = _mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(0x7f), k), 23);
+    const __m128 resMid =
+        addExp(_mm_sub_ps(_mm_sub_ps(one, _mm_castsi128_ps(twoPowMinusK)), _mm_sub_ps(e, r)), k23);
+    const __m128 resHigh =
+        addExp(_mm_add_ps(_mm_sub_ps(r, _mm_add_ps(e, _mm_castsi128_ps(twoPowMinusK))), one), k23);
+
+    const __m128i isK0 = _mm_cmpeq_epi32(k, _mm_setzero_si128());
+    const __m128i isKm1 = _mm_cmpeq_epi32(k, _mm_set1_epi32(-1));
+    const __m128i isK1 = _mm_cmpeq_epi32(k, _mm_set1_epi32(1));
+    const __m128i isFar =
+        _mm_or_si128(_mm_cmplt_epi32(k, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(k, _mm_set1_epi32(56)));
+    const __m128i isMid = _mm_cmplt_epi32(k, _mm_set1_epi32(23));
+    __m128 em1 = select(_mm_castsi128_ps(isMid), resMid, resHigh);
+    em1 = select(_mm_castsi128_ps(isFar), resFar, em1);
+    em1 = select(_mm_castsi128_ps(isK1), resK1, em1);
+    em1 = select(_mm_castsi128_ps(isKm1), resKm1, em1);
+    em1 = select(_mm_castsi128_ps(isK0), resK0, em1);
+    em1 = select(_mm_castsi128_ps(tinyArg), arg, em1);
+
+    // tanh from expm1.
+    const __m128 zBig = _mm_sub_ps(one, _mm_div_ps(two, _mm_add_ps(em1, two)));
+    const __m128 zSmall = _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, two));
+    __m128 z = select(big, zBig, zSmall);
+    z = select(_mm_castsi128_ps(_mm_cmpgt_epi32(absBits, _mm_set1_epi32(0x41afffff))),
+               _mm_set1_ps(1.0f - 1.0e-30f), z);
+    z = _mm_or_ps(z, _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)))));
+    // Zero keeps its sign; below 2^-55 x (1 + x).
+    const __m128 tinyX = _mm_castsi128_ps(_mm_cmplt_epi32(absBits, _mm_set1_epi32(0x24000000)));
+    z = select(tinyX, _mm_mul_ps(x, _mm_add_ps(one, x)), z);
+    const __m128 zeroX = _mm_castsi128_ps(_mm_cmpeq_epi32(absBits, _mm_setzero_si128()));
+    z = select(zeroX, x, z);
+    _mm_storeu_ps(out, z);
+    return true;
+}
+} // namespace inlinetanh4
+#endif
+
+/** libraryTanh on four floats: one pass of SSE2 where the inlined tanh is in use. */
+inline void libraryTanh4(const float* in, float* out)
+{
+#if defined(__SSE2__)
+    if (inlinetanh::kAgrees && inlinetanh4::tanh4(in, out))
+        return;
+#endif
+    for (int i = 0; i < 4; ++i)
+        out[i] = libraryTanh(in[i]);
+}
+
+/** Four SatOnePole states stepped together, exactly as SatOnePole::process(tanh(x)) in every lane. */
+struct SatOnePoleLanes4
+{
+    alignas(16) float s[4] = {};
+    alignas(16) float g[4] = {};
+
+    void load(const SatOnePole* const filters[4])
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            s[i] = filters[i]->s;
+            g[i] = filters[i]->g;
+        }
+    }
+
+    void store(SatOnePole* const filters[4]) const
+    {
+        for (int i = 0; i < 4; ++i)
+            filters[i]->s = s[i];
+    }
+
+    /** y = process(tanh(x)) per lane: two four-wide tanh and the plain step's arithmetic. */
+    void processTanh(const float* x, float* y)
+    {
+        alignas(16) float u[4], v[4], a[4], t[4];
+        libraryTanh4(x, u);
+        for (int i = 0; i < 4; ++i)
+        {
+            v[i] = u[i] * g[i] + s[i];
+            a[i] = v[i] / (g[i] + 1.0f);
+        }
+        libraryTanh4(a, t);
+        for (int i = 0; i < 4; ++i)
+        {
+            const float k = a[i] == 0.0f ? 1.0f : t[i] / a[i];
+            y[i] = v[i] / (k * g[i] + 1.0f);
+            s[i] = 2.0f * y[i] - s[i];
+        }
+    }
+
+    /** The same for one lane alone. */
+    float processTanhOne(int i, float x)
+    {
+        SatOnePole f;
+        f.s = s[i];
+        f.g = g[i];
+        const float y = satOnePoleLibraryStep(f, libraryTanh(x));
+        s[i] = f.s;
+        return y;
+    }
+};
 
 } // namespace tessmark

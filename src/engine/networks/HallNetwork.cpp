@@ -151,6 +151,15 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
     const double msToSamplesHalf = rate * 0.5 * 0.001; // the allpass wander: up to +-0.5 ms
     const auto lineScale = rate * 0.001;
 
+    // The branch filters step as four lanes for the block.
+    SatOnePole* const lp1Filters[4] = {&branches[0].lp1, &branches[1].lp1, &branches[2].lp1,
+                                       &branches[3].lp1};
+    SatOnePole* const lp2Filters[4] = {&branches[0].lp2, &branches[1].lp2, &branches[2].lp2,
+                                       &branches[3].lp2};
+    SatOnePoleLanes4 lp1, lp2;
+    lp1.load(lp1Filters);
+    lp2.load(lp2Filters);
+
     for (int start = 0; start < n; start += kChunk)
     {
         const int count = std::min(kChunk, n - start);
@@ -160,7 +169,12 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
         // Input high-pass and diffuser over the chunk.
         alignas(16) float frzs[kChunk], ins[kChunk];
         for (int s = 0; s < count; ++s)
-            ins[s] = libraryTanh(l[s] + r[s]);
+            ins[s] = l[s] + r[s];
+        int done = 0;
+        for (; done + 4 <= count; done += 4)
+            libraryTanh4(ins + done, ins + done);
+        for (; done < count; ++done)
+            ins[done] = libraryTanh(ins[done]);
         for (int s = 0; s < count; ++s)
         {
             const float frz = freeze.step();
@@ -215,10 +229,8 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
                         static_cast<int>(static_cast<double>(b.ap2.baseSamples) + wanderB));
                     y2[i] = b.ap2.process(t2, y1, HC::branchAllpassGain);
                 }
-                for (size_t i = 0; i < branches.size(); ++i)
-                    h1[i] = satOnePoleLibraryStep(branches[i].lp1, libraryTanh(y2[i]));
-                for (size_t i = 0; i < branches.size(); ++i)
-                    h2[i] = satOnePoleLibraryStep(branches[i].lp2, libraryTanh(h1[i]));
+                lp1.processTanh(y2, h1);
+                lp2.processTanh(h1, h2);
                 for (size_t i = 0; i < branches.size(); ++i)
                     writeLine(branches[i].line, h1[i] - h2[i], o[i]);
             }
@@ -235,8 +247,8 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
                     const auto t2 = static_cast<float>(
                         static_cast<int>(static_cast<double>(b.ap2.baseSamples) + wanderB));
                     const float y2i = b.ap2.process(t2, y1, HC::branchAllpassGain);
-                    const float h1i = satOnePoleLibraryStep(b.lp1, libraryTanh(y2i));
-                    const float h2i = satOnePoleLibraryStep(b.lp2, libraryTanh(h1i));
+                    const float h1i = lp1.processTanhOne(static_cast<int>(i), y2i);
+                    const float h2i = lp2.processTanhOne(static_cast<int>(i), h1i);
                     const float x = h1i - h2i;
                     o[i] = d[i] > 0.0001f ? readLine(b.line, d[i]) : x;
                     writeLine(b.line, x, o[i]);
@@ -250,6 +262,9 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
                 eqR.process(static_cast<double>(HC::tapMain * o[3] + HC::tapSide * o[0] + o[2])));
         }
     }
+
+    lp1.store(lp1Filters);
+    lp2.store(lp2Filters);
 }
 
 } // namespace tessmark
