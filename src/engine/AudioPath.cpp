@@ -2,6 +2,7 @@
 
 #include "core/KelvaneAudioProcessor.h"
 #include "dsp/DspMath.h"
+#include "dsp/FastMath.h"
 #include "engine/ReverbEngine.h"
 
 #include <algorithm>
@@ -485,10 +486,12 @@ void AudioPath::applyOutputStage(float* left, float* right, int length)
 {
     if (!limitOn)
     {
+        // The rational tanh (relative error about 4e-7, below -120 dB) instead of two library calls per
+        // frame, which cost as much as a light network.
         for (int i = 0; i < length; ++i)
         {
-            left[i] = std::tanh(left[i]);
-            right[i] = std::tanh(right[i]);
+            left[i] = fastTanh(left[i]);
+            right[i] = fastTanh(right[i]);
         }
         return;
     }
