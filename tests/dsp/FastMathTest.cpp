@@ -63,6 +63,73 @@ TEST(LibraryTanh, SaturatingStepIsThePlainStep)
     }
 }
 
+TEST(LibraryTanh, FourLanesAreTheLibraryTanh)
+{
+    int64_t mismatches = 0;
+    float first = 0.0f;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 4093u)
+    {
+        float in[4];
+        for (uint32_t lane = 0; lane < 4; ++lane)
+        {
+            // Mixed signs and magnitudes across the lanes, so each lane takes its own branch.
+            const uint32_t b = (bits + lane * 0x01234567u) % 0x7f800000u | (lane % 2 == 1 ? 0x80000000u : 0u);
+            std::memcpy(&in[lane], &b, sizeof b);
+        }
+        if (bits % 65536u < 4093u)
+            in[bits % 4u] = bits % 8u < 4u ? inf : std::numeric_limits<float>::quiet_NaN();
+        float out[4];
+        libraryTanh4(in, out);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float want = std::tanh(in[lane]);
+            const bool same = sameBits(out[lane], want) || (std::isnan(want) && std::isnan(out[lane]));
+            if (!same)
+            {
+                if (mismatches == 0)
+                    first = in[lane];
+                ++mismatches;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "first at " << first;
+}
+
+TEST(LibraryTanh, FourFilterLanesAreThePlainSteps)
+{
+    SatOnePole plain[4];
+    const double hz[4] = {20.0, 40.0, 1500.0, 19000.0};
+    for (int i = 0; i < 4; ++i)
+    {
+        plain[i].prepare(48000.0);
+        plain[i].setCutoff(hz[i]);
+    }
+    SatOnePole copies[4] = {plain[0], plain[1], plain[2], plain[3]};
+    SatOnePole* const filters[4] = {&copies[0], &copies[1], &copies[2], &copies[3]};
+    SatOnePoleLanes4 lanes;
+    lanes.load(filters);
+    uint32_t seed = 3u;
+    for (int n = 0; n < 20000; ++n)
+    {
+        float x[4], y[4];
+        for (auto& v : x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = 4.0f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        }
+        if (n % 7 == 0)
+            x[n % 4] = 0.0f;
+        lanes.processTanh(x, y);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(sameBits(y[i], plain[i].process(std::tanh(x[i]))))
+                << "lane " << i << ", sample " << n;
+    }
+    lanes.store(filters);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(sameBits(copies[i].s, plain[i].s));
+}
+
 // The rational: a few float steps from the library everywhere, exact sign and limits.
 TEST(FastTanh, WithinHalfAMillionthOfTheLibrary)
 {
