@@ -107,12 +107,20 @@ template <bool FastTanh>
 void PlateNetworkBase::inputChunk(const float* left, const float* right, int n, float* x, float* k,
                                   float* frz)
 {
-    for (int i = 0; i < n; ++i)
+    if constexpr (FastTanh)
     {
-        if constexpr (FastTanh)
+        for (int i = 0; i < n; ++i)
             x[i] = fastTanh(left[i] + right[i]);
-        else
-            x[i] = libraryTanh(left[i] + right[i]);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = left[i] + right[i];
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            libraryTanh4(x + i, x + i);
+        for (; i < n; ++i)
+            x[i] = libraryTanh(x[i]);
     }
     for (int i = 0; i < n; ++i)
     {
