@@ -104,13 +104,29 @@ void FormantNetwork::updateCoefficients(const EngineValues& values)
 
 void FormantNetwork::shapeFormants(const float* left, const float* right, float* hallInput, int n)
 {
+    // The input tanh does not depend on the filters: four at a time over a chunk first.
+    constexpr int kChunk = 64;
+    alignas(16) float saturated[kChunk];
     for (int i = 0; i < n; ++i)
     {
+        const int c = i % kChunk;
+        if (c == 0)
+        {
+            const int count = std::min(kChunk, n - i);
+            for (int j = 0; j < count; ++j)
+                saturated[j] = left[i + j] + right[i + j];
+            int j = 0;
+            for (; j + 4 <= count; j += 4)
+                libraryTanh4(saturated + j, saturated + j);
+            for (; j < count; ++j)
+                saturated[j] = libraryTanh(saturated[j]);
+        }
+
         const float frz = freeze.step();
         lfo.advanceShape(KX_QuadratureOsc::sine);
         const auto u = static_cast<float>(lfo.value);
         const float s = left[i] + right[i];
-        const float lp = satOnePoleLibraryStep(inputFilter, libraryTanh(s));
+        const float lp = satOnePoleLibraryStep(inputFilter, saturated[c]);
         const auto in = static_cast<double>((1.0f - frz) * K::kInputScale * (s - lp));
 
         float e = 0.0f;
