@@ -7,7 +7,7 @@ namespace tessmark
 
 /** GlideDelay::process in two halves, for networks that run a line's reads ahead of its writes: the
     reads of a run of len samples never touch a slot the run writes while the delay stays more than len
-    samples from both ends of the memory (glideRunFits). The same steps and rounding as process(). */
+    samples from both ends of the memory (runFits). The same steps and rounding as process(). */
 namespace glidesplit
 {
 

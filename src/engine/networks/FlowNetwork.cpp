@@ -180,12 +180,11 @@ void FlowNetwork::tank(float* left, float* right, int n)
 {
     // The input side (its tanh and saturating filter) does not depend on the loop: a first pass over the
     // block takes it off the loop's serial chain, so its library tanh calls overlap.
-    float frzAt[kMaxNetworkBlock];
     for (int s = 0; s < n; ++s)
     {
         const float frz = freeze.step();
         const float k = 1.0f - frz;
-        frzAt[s] = frz;
+        freezeAt[static_cast<size_t>(s)] = frz;
         const float inL = left[s];
         const float inR = right[s];
         left[s] = k * FlowConstants::inputGain * (inL - inputFilterL.process(std::tanh(inL)));
@@ -194,7 +193,7 @@ void FlowNetwork::tank(float* left, float* right, int n)
 
     for (int s = 0; s < n; ++s)
     {
-        const float frz = frzAt[s];
+        const float frz = freezeAt[static_cast<size_t>(s)];
         const float k = 1.0f - frz;
 
         lfo.advanceRandomHold();
