@@ -1,6 +1,7 @@
 #include "engine/networks/FlowNetwork.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FastMath.h"
 #include "dsp/Primes.h"
 
 #include <algorithm>
@@ -179,7 +180,7 @@ void FlowNetwork::smear(float* left, float* right, int n)
 void FlowNetwork::tank(float* left, float* right, int n)
 {
     // The input side (its tanh and saturating filter) does not depend on the loop: a first pass over the
-    // block takes it off the loop's serial chain, so its library tanh calls overlap.
+    // block takes it off the loop's serial chain. The tanh are the library's, inlined.
     for (int s = 0; s < n; ++s)
     {
         const float frz = freeze.step();
@@ -187,8 +188,10 @@ void FlowNetwork::tank(float* left, float* right, int n)
         freezeAt[static_cast<size_t>(s)] = frz;
         const float inL = left[s];
         const float inR = right[s];
-        left[s] = k * FlowConstants::inputGain * (inL - inputFilterL.process(std::tanh(inL)));
-        right[s] = k * FlowConstants::inputGain * (inR - inputFilterR.process(std::tanh(inR)));
+        left[s] =
+            k * FlowConstants::inputGain * (inL - satOnePoleLibraryStep(inputFilterL, libraryTanh(inL)));
+        right[s] =
+            k * FlowConstants::inputGain * (inR - satOnePoleLibraryStep(inputFilterR, libraryTanh(inR)));
     }
 
     for (int s = 0; s < n; ++s)
@@ -207,8 +210,8 @@ void FlowNetwork::tank(float* left, float* right, int n)
 
         const float tL = dL * gain + left[s];
         const float tR = dR * gain + right[s];
-        const float qL = toneFilterL.process(std::tanh(tL));
-        const float qR = toneFilterR.process(std::tanh(tR));
+        const float qL = satOnePoleLibraryStep(toneFilterL, libraryTanh(tL));
+        const float qR = satOnePoleLibraryStep(toneFilterR, libraryTanh(tR));
         const float outL = chains.processLeft(tL * frz + qL * k);
         const float outR = chains.processRight(tR * frz + qR * k);
 
