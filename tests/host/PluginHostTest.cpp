@@ -134,6 +134,32 @@ void checkHostedPlugin(juce::AudioPluginInstance& instance,
             }
     }
     EXPECT_GT(energy, 1.0f);
+
+    // A host's parameter change must reach the audio: at Mix 0 the output is the dry input.
+    juce::AudioProcessorParameter* mix = nullptr;
+    for (auto* candidate : params)
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(candidate))
+            if (hosted->getParameterID() == idOf("MIX"))
+                mix = candidate;
+    ASSERT_NE(mix, nullptr);
+    mix->beginChangeGesture();
+    mix->setValueNotifyingHost(0.0f);
+    mix->endChangeGesture();
+    float worst = 0.0f;
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::AudioBuffer<float> dry(2, 512);
+        for (int n = 0; n < 512; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample(ch, n, 0.5f * std::sin(0.05f * static_cast<float>(block * 512 + n)));
+        dry.makeCopyOf(buffer);
+        instance.processBlock(buffer, midi);
+        if (block >= 30)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < 512; ++n)
+                    worst = std::max(worst, std::abs(buffer.getSample(ch, n) - dry.getSample(ch, n)));
+    }
+    EXPECT_LT(worst, 1e-4f);
     instance.releaseResources();
 }
 } // namespace
