@@ -45,7 +45,7 @@ Plates            | Vocal Plate        | Plate 2   | 20ms   | 50%  | 1.5s  | 20%
 Plates            | Bright Plate       | Plate 1   | 10ms   | 40%  | 1.5s  | 15% | 14000 | 4dB     | 100Hz   | 22%
 Plates            | Drum Plate         | Plate 1   | 0ms    | 30%  | 1.2s  | 10% | 10000 | 1dB     | 200Hz   | 25%
 Plates            | Dark Plate         | Plate 2   | 15ms   | 60%  | 1.9s  | 30% | 3500  | -2dB    | 80Hz    | 28%
-Plates            | Long Plate         | Plate 2   | 30ms   | 50%  | 2.1s  | 25% | 8000  | 0dB     | 100Hz   | 25%
+Plates            | Long Plate         | Plate 2   | 30ms   | 50%  | 2.0s  | 25% | 8000  | 0dB     | 100Hz   | 25%
 Plates            | Snare Plate        | Plate 1   | 5ms    | 20%  | 1.0s  | 0%  | 12000 | 3dB     | 250Hz   | 30%
 Springs           | Spring Tank        | Springy   | 0ms    | 0%   | 2.2s  | 0%  | 6000  | 60%     | 120Hz   | 30%
 Springs           | Surf Spring        | Springy   | 0ms    | 0%   | 2.8s  | 0%  | 5000  | 90%     | 150Hz   | 35%
