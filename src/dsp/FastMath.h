@@ -77,6 +77,12 @@ inline float satOnePoleStep(SatOnePole& f, float u)
     start-up check below finds it agrees bit for bit with std::tanh, so the sound never depends on it. */
 namespace inlinetanh
 {
+/** k scaled into the exponent field; shifted as unsigned because k may be negative. */
+inline int32_t exponentStep(int32_t k)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(k) << 23);
+}
+
 inline int32_t bitsOf(float x)
 {
     int32_t i;
@@ -166,21 +172,21 @@ inline float expm1(float x)
     if (k <= -2 || k > 56)
     {
         y = one - (e - x);
-        y = fromBits(bitsOf(y) + (k << 23));
+        y = fromBits(bitsOf(y) + exponentStep(k));
         return y - one;
     }
     if (k < 23)
     {
         t = fromBits(0x3f800000 - (0x1000000 >> k));
         y = t - (e - x);
-        y = fromBits(bitsOf(y) + (k << 23));
+        y = fromBits(bitsOf(y) + exponentStep(k));
     }
     else
     {
         t = fromBits((0x7f - k) << 23);
         y = x - (e + t);
         y += one;
-        y = fromBits(bitsOf(y) + (k << 23));
+        y = fromBits(bitsOf(y) + exponentStep(k));
     }
     return y;
 }
