@@ -1,12 +1,22 @@
 #include "NetworkTestSupport.h"
+#include "engine/networks/BodeNetwork.h"
+#include "engine/networks/FlowNetwork.h"
 #include "engine/networks/FormantNetwork.h"
+#include "engine/networks/GlassNetwork.h"
 #include "engine/networks/HallNetwork.h"
 #include "engine/networks/PlateNetworks.h"
 #include "engine/networks/RoomNetwork.h"
+#include "engine/networks/ShimmerNetwork.h"
+#include "engine/networks/SpringyNetwork.h"
+#include "engine/networks/reference/BodeReference.h"
+#include "engine/networks/reference/FlowReference.h"
 #include "engine/networks/reference/FormantReference.h"
+#include "engine/networks/reference/GlassReference.h"
 #include "engine/networks/reference/HallReference.h"
 #include "engine/networks/reference/PlateReference.h"
 #include "engine/networks/reference/RoomReference.h"
+#include "engine/networks/reference/ShimmerReference.h"
+#include "engine/networks/reference/SpringyReference.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +24,10 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <string>
 
-// The optimised networks against frozen plain per-sample copies: speed work may reorder float arithmetic
-// but must not change what the reverb computes. Both sides get identical values and oscillator seeds.
+// Every network against a frozen plain per-sample copy of itself: the optimised networks may reorder
+// float arithmetic and batch work across samples, lines and stages, but must compute the same reverb.
+// Both sides get identical values and oscillator seeds.
 
 namespace tessmark
 {
@@ -32,18 +42,22 @@ struct Setting
 {
     const char* label;
     float time, tone, mod, param1, param2, diffuse;
-    bool freezeInMiddle; // frozen from 0.5 s to 1.2 s
-    bool changeHalfway;  // a second coefficient update at 1 s
+    float semitones1, semitones2; // Shimmer's intervals
+    float shiftHz;                // Bode's shift
+    bool freezeInMiddle;          // frozen from 0.5 s to 1.2 s
+    bool changeHalfway;           // a second coefficient update at 1 s
 };
 
-// Time and Tone low, default and high; Mod at 0.5 and at 0; Param 1 sweeps the EQ, size or vowel.
+// Time and Tone low, default and high; Mod at 0.5 and at 0; Param 1 sweeps size, EQ, dispersion, blend
+// and vowel;
+// Shimmer with and without intervals, Bode with and without a shift.
 const Setting kSettings[] = {
-    {"default mod 0.5", 0.5f, 1.0f, 0.5f, 0.5f, 0.5f, 0.0f, false, false},
-    {"default mod 0", 0.5f, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f, false, false},
-    {"short dark mod 0.5", 0.3f, 0.4f, 0.5f, 0.0f, 0.1f, 0.5f, false, false},
-    {"long bright mod 0", 0.8f, 0.9f, 0.0f, 1.0f, 1.0f, 1.0f, false, false},
-    {"full mod, freeze", 0.6f, 0.7f, 1.0f, 0.3f, 0.7f, 0.0f, true, false},
-    {"values change halfway", 0.45f, 0.8f, 0.5f, 0.8f, 0.2f, 0.3f, false, true},
+    {"default mod 0.5", 0.5f, 1.0f, 0.5f, 0.5f, 0.5f, 0.0f, 12.0f, 0.0f, 0.0f, false, false},
+    {"default mod 0", 0.5f, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, false, false},
+    {"short dark mod 0.5", 0.3f, 0.4f, 0.5f, 0.0f, 0.1f, 0.5f, -5.0f, 7.0f, 3.7f, false, false},
+    {"long bright mod 0", 0.8f, 0.9f, 0.0f, 1.0f, 1.0f, 1.0f, 7.0f, -12.0f, 120.0f, false, false},
+    {"full mod, freeze", 0.6f, 0.7f, 1.0f, 0.3f, 0.7f, 0.0f, 12.0f, 19.0f, 25.0f, true, false},
+    {"values change halfway", 0.45f, 0.8f, 0.5f, 0.8f, 0.2f, 0.3f, 5.0f, 0.0f, 0.0f, false, true},
 };
 
 EngineValues valuesFor(const Setting& s)
@@ -56,8 +70,11 @@ EngineValues valuesFor(const Setting& s)
     v.mod = s.mod;
     v.param1 = s.param1;
     v.p1Plain = -12.0f + 24.0f * s.param1; // EQ dB
+    v.p1Semitones = s.semitones1;
+    v.p1ShiftHz = s.shiftHz;
     v.param2 = s.param2;
     v.p2Plain = 20.0f + 480.0f * s.param2; // input filter Hz
+    v.p2Semitones = s.semitones2;
     v.diffuse = s.diffuse;
     return v;
 }
@@ -65,12 +82,17 @@ EngineValues valuesFor(const Setting& s)
 EngineValues changedValues(EngineValues v)
 {
     v.mod = 1.0f - v.mod;
+    v.time = 0.9f * v.time;
+    v.decayMs = decayMsFor(v.time);
     v.param1 = 1.0f - v.param1;
     v.p1Plain = -v.p1Plain;
     v.param2 = 1.0f - v.param2;
     v.p2Plain = 20.0f + 480.0f * v.param2;
     v.toneHz = 0.5f * v.toneHz;
     v.tone = 0.8f * v.tone;
+    v.p1Semitones = -v.p1Semitones;
+    v.p2Semitones = 3.0f;
+    v.p1ShiftHz = 11.0f;
     return v;
 }
 
@@ -139,8 +161,9 @@ double errorDb(const StereoSignal& optimised, const StereoSignal& reference)
     return 10.0 * std::log10(err / std::max(sig, 1e-300));
 }
 
-/** Every setting, an impulse and a noise burst, at 48 kHz (and one setting at 44.1 kHz): checks the bound
-    and prints the worst error in dB. */
+/** Every setting, an impulse and a noise burst at 48 kHz in blocks of 512; the changing setting also at
+    44.1 kHz in blocks of 97 and at 96 kHz in blocks longer than the networks' internal pieces. Checks the
+    bound and prints the worst error in dB. */
 template <typename Optimised, typename Reference> void checkAgainstReference(const char* name)
 {
     double worst = -std::numeric_limits<double>::infinity();
@@ -155,7 +178,7 @@ template <typename Optimised, typename Reference> void checkAgainstReference(con
         double fs;
         int block;
     };
-    const Run runs[] = {{48000.0, 512}, {44100.0, 97}};
+    const Run runs[] = {{48000.0, 512}, {44100.0, 97}, {96000.0, 5000}};
 
     for (const auto& run : runs)
         for (const auto& setting : kSettings)
@@ -188,6 +211,49 @@ template <typename Optimised, typename Reference> void checkAgainstReference(con
             }
         }
     std::printf("[ reference ] %s: worst error %.1f dB\n", name, worst);
+}
+
+TEST(ReferencePath, SpringyMatchesReference)
+{
+    checkAgainstReference<SpringyNetwork, reference::SpringyNetwork>("Springy");
+}
+
+TEST(ReferencePath, GlassMatchesReference)
+{
+    checkAgainstReference<GlassNetwork, reference::GlassNetwork>("Glass");
+}
+
+TEST(ReferencePath, FlowMatchesReference)
+{
+    checkAgainstReference<FlowNetwork, reference::FlowNetwork>("Flow");
+}
+
+TEST(ReferencePath, ShimmerMatchesReference)
+{
+    checkAgainstReference<ShimmerNetwork, reference::ShimmerNetwork>("Shimmer");
+}
+
+TEST(ReferencePath, BodeMatchesReference)
+{
+    checkAgainstReference<BodeNetwork, reference::BodeNetwork>("Bode");
+}
+
+// A shift that differs by one hertz must show far above the bound, or the check would pass anything.
+TEST(ReferencePath, ErrorMeasureSeesAChangedShift)
+{
+    ModSeed::setFixed(7);
+    BodeNetwork a;
+    reference::BodeNetwork b;
+    ModSeed::clear();
+    Setting s = kSettings[3];
+    a.prepare(48000.0);
+    b.prepare(48000.0);
+    a.updateCoefficients(valuesFor(s));
+    s.shiftHz += 1.0f;
+    b.updateCoefficients(valuesFor(s));
+    const auto ra = renderSetting(a, kSettings[3], impulse(1.0f), 48000.0, 512);
+    const auto rb = renderSetting(b, kSettings[3], impulse(1.0f), 48000.0, 512);
+    EXPECT_GT(errorDb(ra, rb), -40.0);
 }
 
 TEST(ReferencePath, RoomMatchesReference)
