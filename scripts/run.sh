@@ -68,36 +68,14 @@ echo "== Loading the installed VST3 in a host"
 
 render="$HOME/.local/bin/kelvane-render"
 demo="${KELVANE_DEMO_DIR:-$HOME/Kelvane-demo}"
-presets="$REPO_ROOT/resources/presets"
-if ! find "$presets" -name '*.aup' -print -quit 2>/dev/null | grep -q .; then
-    # No factory presets in this checkout yet: a few settings of different algorithms, saved as presets
-    # by the tool itself, take their place.
-    presets="$(mktemp -d)"
-    trap 'rm -rf "$presets"' EXIT
-    mkdir -p "$presets/Rooms" "$presets/Halls" "$presets/Plates" "$presets/Special"
-    "$render" --algorithm Room --set "Time=0.9 s" --set "Param 1=100%" --set "Diffuse=60%" \
-        --set "Pre Delay=8 ms" --set "Mix=30%" --save-preset "$presets/Rooms/Small Room.aup" >/dev/null
-    "$render" --algorithm Hall --set "Time=2.8 s" --set "Diffuse=80%" --set "Pre Delay=25 ms" \
-        --set "Tone=9 kHz" --set "Mix=30%" --save-preset "$presets/Halls/Concert Hall.aup" >/dev/null
-    "$render" --algorithm "Plate 2" --set "Time=1.8 s" --set "Tone=12 kHz" --set "Pre Delay=15 ms" \
-        --set "Mix=25%" --save-preset "$presets/Plates/Vocal Plate.aup" >/dev/null
-    "$render" --algorithm Glass --set "Time=4 s" --set "Mod=40%" --set "Mix=40%" \
-        --save-preset "$presets/Special/Glass Cloud.aup" >/dev/null
-    "$render" --algorithm Shimmer --set "Param 1=12 st" --set "Time=3 s" --set "Mix=35%" \
-        --save-preset "$presets/Special/Octave Shimmer.aup" >/dev/null
-    echo "   (no factory presets in resources/presets yet: using five built-in settings)"
-fi
+presets="$bank"
 
-selection=(--preset-folder "$presets" --one-per-algorithm --limit 6)
-if [ "$presets" = "$REPO_ROOT/resources/presets" ]; then
-    # A tour of the bank, one preset per category and each on another algorithm.
-    tour=()
-    for name in "Rooms/Small Drum Room" "Halls/Concert Hall" "Plates/Vocal Plate" "Springs/Spring Tank" \
-                "Ambient/Cathedral" "Shimmer/Octave Shimmer" "Special FX/Barber Pole"; do
-        if [ -f "$presets/$name.aup" ]; then tour+=(--preset "$presets/$name.aup"); fi
-    done
-    if [ "${#tour[@]}" -gt 0 ]; then selection=("${tour[@]}"); fi
-fi
+# A tour of the bank, one preset per category and each on another algorithm.
+selection=()
+for name in "Rooms/Small Drum Room" "Halls/Concert Hall" "Plates/Vocal Plate" "Springs/Spring Tank" \
+            "Ambient/Cathedral" "Shimmer/Octave Shimmer" "Special FX/Barber Pole"; do
+    selection+=(--preset "$presets/$name.aup")
+done
 
 echo "== Rendering the demo signal through factory presets into $demo"
 mkdir -p "$demo"
