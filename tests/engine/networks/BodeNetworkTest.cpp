@@ -112,21 +112,9 @@ TEST(BodeNetwork, FreezeHoldsTheTailAndMutesTheInput)
 
         auto withInput = makeBode(fs, v);
         auto silent = makeBode(fs, v);
-        const auto noise = whiteNoise(before + frozen, 0.5f);
-        const auto noiseBefore = slice(noise, 0, before);
-        render(*withInput, noiseBefore, before);
-        render(*silent, noiseBefore, before);
-        withInput->setFreeze(true);
-        silent->setFreeze(true);
-        const auto a = render(*withInput, slice(noise, before, before + frozen), frozen);
-        const auto b = render(*silent, {}, frozen);
-
-        const size_t w = static_cast<size_t>(0.5 * fs);
-        const double early = stereoEnergy(a, w, 2 * w);
-        const double late = stereoEnergy(a, frozen - w, frozen);
-        ASSERT_GT(early, 0.0);
-        EXPECT_NEAR(toDb(late / early), 0.0, 1.0);
-        EXPECT_LT(toDb(differenceEnergy(a, b) / stereoEnergy(b, 0, frozen)), -30.0);
+        const auto result = measureFreeze(*withInput, *silent, whiteNoise(before + frozen, 0.5f), fs);
+        EXPECT_NEAR(result.holdDb, 0.0, 1.0);
+        EXPECT_LT(result.leakDb, -30.0);
     }
 }
 
@@ -138,11 +126,6 @@ TEST(BodeNetwork, FullScaleNoiseAtTheCornersStaysFiniteAndBounded)
             SCOPED_TRACE(testing::Message() << "fs " << fs << " time " << c.time << " tone " << c.tone
                                             << " p1 " << c.param1 << " p2 " << c.param2);
             auto net = makeBode(fs, bodeValues(c.time, c.tone, c.param1, c.param2));
-            const size_t n = static_cast<size_t>(fs);
-            const auto out = render(*net, whiteNoise(n), 2 * n);
-            ASSERT_TRUE(allFinite(out));
-            EXPECT_LT(peak(out), 16.0f);
-            // A loop at full Time may ring on at the level the noise left, but never climb past it.
-            EXPECT_LE(peakIn(out, 2 * n - n / 4, 2 * n), 2.0f * peakIn(out, 0, n));
+            expectFiniteAndBounded(*net, fs, 16.0f);
         }
 }

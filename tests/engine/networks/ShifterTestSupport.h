@@ -4,6 +4,9 @@
 #include "engine/networks/NetworkTestSupport.h"
 #include "engine/networks/ReverbNetwork.h"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -107,6 +110,46 @@ inline double differenceEnergy(const StereoSignal& a, const StereoSignal& b)
         e += dl * dl + dr * dr;
     }
     return e;
+}
+
+/** What freezing a running tail does: two twins are fed the same noise before the freeze, then one keeps
+    getting noise while frozen and the other silence. */
+struct FreezeResult
+{
+    double holdDb; // energy late in the freeze against early in it
+    double leakDb; // what the input added while frozen, against the silent twin's energy
+};
+
+inline FreezeResult measureFreeze(ReverbNetwork& withInput, ReverbNetwork& silent,
+                                  const std::vector<float>& noise, double fs)
+{
+    const size_t before = static_cast<size_t>(0.5 * fs);
+    const size_t frozen = noise.size() - before;
+    const auto noiseBefore = slice(noise, 0, before);
+    render(withInput, noiseBefore, before);
+    render(silent, noiseBefore, before);
+    withInput.setFreeze(true);
+    silent.setFreeze(true);
+    const auto a = render(withInput, slice(noise, before, noise.size()), frozen);
+    const auto b = render(silent, {}, frozen);
+
+    const size_t w = static_cast<size_t>(0.5 * fs);
+    const double early = stereoEnergy(a, w, 2 * w);
+    const double late = stereoEnergy(a, frozen - w, frozen);
+    EXPECT_GT(early, 0.0) << "nothing to hold: the tail was silent when the freeze began";
+    return {10.0 * std::log10(late / early),
+            10.0 * std::log10(differenceEnergy(a, b) / stereoEnergy(b, 0, frozen))};
+}
+
+/** A second of full-scale noise, then a second of silence: the output stays finite, below `limit`, and a loop
+    at full Time may ring on at the level the noise left but never climbs past it. */
+inline void expectFiniteAndBounded(ReverbNetwork& network, double fs, float limit)
+{
+    const size_t n = static_cast<size_t>(fs);
+    const auto out = render(network, whiteNoise(n), 2 * n);
+    ASSERT_TRUE(allFinite(out));
+    EXPECT_LT(peak(out), limit);
+    EXPECT_LE(peakIn(out, 2 * n - n / 4, 2 * n), 2.0f * peakIn(out, 0, n));
 }
 
 } // namespace tessmark::test

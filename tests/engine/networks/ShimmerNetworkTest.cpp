@@ -62,24 +62,10 @@ TEST(ShimmerNetwork, FreezeHoldsTheTailAndMutesTheInput)
     auto silent = makeShimmer(fs, v);
     // Linear interpolation in the modulated lines dulls the top octave a little on every pass, and the
     // loop's high-pass drains the lowest one, so the held material is kept to the band between.
-    const auto noise = bandNoise(before + frozen, fs, 250.0, 2500.0);
-    const auto noiseBefore = slice(noise, 0, before);
-
-    render(*withInput, noiseBefore, before);
-    render(*silent, noiseBefore, before);
-    withInput->setFreeze(true);
-    silent->setFreeze(true);
-    const auto a = render(*withInput, slice(noise, before, before + frozen), frozen);
-    const auto b = render(*silent, {}, frozen);
-
-    const size_t w = static_cast<size_t>(0.5 * fs);
-    const double early = stereoEnergy(a, w, 2 * w);
-    const double late = stereoEnergy(a, frozen - w, frozen);
-    ASSERT_GT(early, 0.0);
-    EXPECT_NEAR(toDb(late / early), 0.0, 1.0);
-
+    const auto result = measureFreeze(*withInput, *silent, bandNoise(before + frozen, fs, 250.0, 2500.0), fs);
+    EXPECT_NEAR(result.holdDb, 0.0, 1.0);
     // Only what slipped in during the 1 ms ramp differs; the new input itself never enters.
-    EXPECT_LT(toDb(differenceEnergy(a, b) / stereoEnergy(b, 0, frozen)), -30.0);
+    EXPECT_LT(result.leakDb, -30.0);
 }
 
 TEST(ShimmerNetwork, FullScaleNoiseAtTheCornersStaysFiniteAndBounded)
@@ -95,11 +81,6 @@ TEST(ShimmerNetwork, FullScaleNoiseAtTheCornersStaysFiniteAndBounded)
             v.p1Semitones = c.param1 > 0.5f ? 24.0f : -24.0f;
             v.p2Semitones = c.param2 > 0.5f ? 24.0f : -24.0f;
             auto net = makeShimmer(fs, v);
-            const size_t n = static_cast<size_t>(fs);
-            const auto out = render(*net, whiteNoise(n), 2 * n);
-            ASSERT_TRUE(allFinite(out));
-            EXPECT_LT(peak(out), 8.0f);
-            // A loop at full Time may ring on at the level the noise left, but never climb past it.
-            EXPECT_LE(peakIn(out, 2 * n - n / 4, 2 * n), 2.0f * peakIn(out, 0, n));
+            expectFiniteAndBounded(*net, fs, 8.0f);
         }
 }
