@@ -262,6 +262,17 @@ inline float satOnePoleLibraryStep(SatOnePole& f, float u)
     return y;
 }
 
+/** SatOnePole::process(u) with the rational tanh inside the recursion only. */
+inline float satOnePoleRationalStep(SatOnePole& f, float u)
+{
+    const float v = u * f.g + f.s;
+    const float A = v / (f.g + 1.0f);
+    const float k = A == 0.0f ? 1.0f : fastTanh(A) / A;
+    const float y = v / (k * f.g + 1.0f);
+    f.s = 2.0f * y - f.s;
+    return y;
+}
+
 #if defined(__SSE2__)
 namespace inlinetanh4
 {
@@ -409,14 +420,40 @@ struct SatOnePoleLanes4
     /** y = process(tanh(x)) per lane: two four-wide tanh and the plain step's arithmetic. */
     void processTanh(const float* x, float* y)
     {
-        alignas(16) float u[4], v[4], a[4], t[4];
+        alignas(16) float u[4];
         libraryTanh4(x, u);
+        processSaturated(u, y);
+    }
+
+    /** y = process(u) per lane, for inputs already saturated: the recursion's own four-wide tanh. */
+    void processSaturated(const float* u, float* y)
+    {
+        alignas(16) float v[4], a[4], t[4];
         for (int i = 0; i < 4; ++i)
         {
             v[i] = u[i] * g[i] + s[i];
             a[i] = v[i] / (g[i] + 1.0f);
         }
         libraryTanh4(a, t);
+        for (int i = 0; i < 4; ++i)
+        {
+            const float k = a[i] == 0.0f ? 1.0f : t[i] / a[i];
+            y[i] = v[i] / (k * g[i] + 1.0f);
+            s[i] = 2.0f * y[i] - s[i];
+        }
+    }
+
+    /** processSaturated with the rational tanh inside the recursion. */
+    void processSaturatedRational(const float* u, float* y)
+    {
+        alignas(16) float v[4], a[4], t[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            v[i] = u[i] * g[i] + s[i];
+            a[i] = v[i] / (g[i] + 1.0f);
+        }
+        for (int i = 0; i < 4; ++i)
+            t[i] = fastTanh(a[i]);
         for (int i = 0; i < 4; ++i)
         {
             const float k = a[i] == 0.0f ? 1.0f : t[i] / a[i];

@@ -24,16 +24,16 @@ inline float preciseTanh(float xf)
     const double y = a * 2.8853900817779268; // 2 / ln 2
     const int n = static_cast<int>(y + 0.5);
     const double f = (y - static_cast<double>(n)) * 0.69314718055994531;
-    double p = 1.0 / 362880.0;
-    p = p * f + 1.0 / 40320.0;
-    p = p * f + 1.0 / 5040.0;
-    p = p * f + 1.0 / 720.0;
-    p = p * f + 1.0 / 120.0;
-    p = p * f + 1.0 / 24.0;
-    p = p * f + 1.0 / 6.0;
-    p = p * f + 0.5;
-    p = p * f + 1.0;
-    p = p * f + 1.0;
+    // Estrin's scheme: the filters carry this inside their recursion, where four levels of multiply-adds
+    // beat Horner's ten.
+    const double f2 = f * f;
+    const double f4 = f2 * f2;
+    const double f8 = f4 * f4;
+    const double c01 = 1.0 + f * 0.5;
+    const double c23 = 1.0 / 6.0 + f * (1.0 / 24.0);
+    const double c45 = 1.0 / 120.0 + f * (1.0 / 720.0);
+    const double c67 = 1.0 / 5040.0 + f * (1.0 / 40320.0);
+    const double p = 1.0 + f * ((c01 + f2 * c23) + f4 * (c45 + f2 * c67) + f8 * (1.0 / 362880.0));
     const uint64_t bits = static_cast<uint64_t>(n + 1023) << 52;
     double scale = 0.0;
     std::memcpy(&scale, &bits, sizeof scale);

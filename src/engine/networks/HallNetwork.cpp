@@ -120,11 +120,14 @@ namespace
 // The input stage runs this many samples ahead of the ring.
 constexpr int kChunk = 64;
 
-/** The interpolated read of a glide delay at delay d (above its pass-through threshold). */
-float readLine(const GlideDelay& line, float d)
+/** The interpolated read of a glide delay at delay d (above its pass-through threshold), ahead samples
+    after its last write. */
+float readLine(const GlideDelay& line, float d, int ahead)
 {
     const int capacity = line.capacity;
-    const float p = wrapPosition(static_cast<float>(line.writeIndex) - d, static_cast<float>(capacity));
+    const int w = line.writeIndex + ahead;
+    const int wi = w > capacity ? w - capacity : w; // the write index that sample would see
+    const float p = wrapPosition(static_cast<float>(wi) - d, static_cast<float>(capacity));
     const int m = static_cast<int>(p);
     const float f = p - static_cast<float>(m);
     const int m0 = m >= capacity ? m - capacity : m; // m is at most capacity
@@ -146,11 +149,20 @@ void writeLine(GlideDelay& line, float x, float y)
 
 } // namespace
 
+bool HallNetwork::chunkFits(int count) const
+{
+    // Reads of a chunk must not reach a slot the chunk writes: every line at least count samples (plus a
+    // margin) long now and at its target. The targets are all above 60 ms, so only the glide up from a
+    // fresh preparation fails this.
+    const auto lo = static_cast<float>(count + 8);
+    for (const auto& b : branches)
+        if (b.line.glide.current < lo || b.line.glide.target < lo)
+            return false;
+    return true;
+}
+
 void HallNetwork::processWithLoopGain(float* left, float* right, int n, float loopGain)
 {
-    const double msToSamplesHalf = rate * 0.5 * 0.001; // the allpass wander: up to +-0.5 ms
-    const auto lineScale = rate * 0.001;
-
     // The branch filters step as four lanes for the block.
     SatOnePole* const lp1Filters[4] = {&branches[0].lp1, &branches[1].lp1, &branches[2].lp1,
                                        &branches[3].lp1};
@@ -163,108 +175,166 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
     for (int start = 0; start < n; start += kChunk)
     {
         const int count = std::min(kChunk, n - start);
-        float* l = left + start;
-        float* r = right + start;
-
-        // Input high-pass and diffuser over the chunk.
-        alignas(16) float frzs[kChunk], ins[kChunk];
-        for (int s = 0; s < count; ++s)
-            ins[s] = l[s] + r[s];
-        int done = 0;
-        for (; done + 4 <= count; done += 4)
-            libraryTanh4(ins + done, ins + done);
-        for (; done < count; ++done)
-            ins[done] = libraryTanh(ins[done]);
-        for (int s = 0; s < count; ++s)
-        {
-            const float frz = freeze.step();
-            const float sum = l[s] + r[s];
-            const float lp = satOnePoleLibraryStep(inputFilter, ins[s]);
-            frzs[s] = frz;
-            ins[s] = (1.0f - frz) * inputGain * (sum - lp);
-        }
-        for (auto& ap : inputAllpasses)
-            for (int s = 0; s < count; ++s)
-                ins[s] = ap.process(ins[s], HC::inputAllpassGain);
-
-        for (int s = 0; s < count; ++s)
-        {
-            const float in = ins[s];
-            oscA.advanceRandomHold();
-            oscB.advanceRandomHold();
-            const double a = oscA.value;
-            const double bShifted = oscB.heldUnipolar * 0.25 - 0.125;
-            const double wanderA = a * msToSamplesHalf * static_cast<double>(modDepth);
-            const double wanderB = bShifted * msToSamplesHalf * static_cast<double>(modDepth);
-            const float g = frzs[s] != 0.0f ? 1.0f : loopGain;
-
-            // Line delays first: the smoothed random runs once per branch, four steps per sample.
-            alignas(16) float d[HC::kBranches];
-            bool allDelayed = true;
-            for (size_t i = 0; i < branches.size(); ++i)
-            {
-                auto& line = branches[i].line;
-                oscC.advanceShape(KX_QuadratureOsc::randSmooth);
-                const auto c = static_cast<float>(oscC.value);
-                line.glide.target = static_cast<float>(
-                    static_cast<double>(guard(c * HC::lineModMs * modDepth) + HC::lineMs[i]) * lineScale);
-                d[i] = guard(line.glide.step());
-                allDelayed = allDelayed && d[i] > 0.0001f;
-            }
-
-            alignas(16) float o[HC::kBranches], y2[HC::kBranches], h1[HC::kBranches], h2[HC::kBranches];
-            if (allDelayed)
-            {
-                // Every branch output is an old sample: read them all, then run the branches side by side.
-                for (size_t i = 0; i < branches.size(); ++i)
-                    o[i] = readLine(branches[i].line, d[i]);
-                for (size_t i = 0; i < branches.size(); ++i)
-                {
-                    auto& b = branches[i];
-                    const float previous = i == 0 ? previousOutput : o[i - 1];
-                    const auto t1 = static_cast<float>(
-                        static_cast<int>(static_cast<double>(b.ap1.baseSamples) + wanderA));
-                    const float y1 = b.ap1.process(t1, g * previous + in, HC::branchAllpassGain);
-                    const auto t2 = static_cast<float>(
-                        static_cast<int>(static_cast<double>(b.ap2.baseSamples) + wanderB));
-                    y2[i] = b.ap2.process(t2, y1, HC::branchAllpassGain);
-                }
-                lp1.processTanh(y2, h1);
-                lp2.processTanh(h1, h2);
-                for (size_t i = 0; i < branches.size(); ++i)
-                    writeLine(branches[i].line, h1[i] - h2[i], o[i]);
-            }
-            else
-            {
-                // A line at no delay passes its own input through: one branch after the other.
-                for (size_t i = 0; i < branches.size(); ++i)
-                {
-                    auto& b = branches[i];
-                    const float previous = i == 0 ? previousOutput : o[i - 1];
-                    const auto t1 = static_cast<float>(
-                        static_cast<int>(static_cast<double>(b.ap1.baseSamples) + wanderA));
-                    const float y1 = b.ap1.process(t1, g * previous + in, HC::branchAllpassGain);
-                    const auto t2 = static_cast<float>(
-                        static_cast<int>(static_cast<double>(b.ap2.baseSamples) + wanderB));
-                    const float y2i = b.ap2.process(t2, y1, HC::branchAllpassGain);
-                    const float h1i = lp1.processTanhOne(static_cast<int>(i), y2i);
-                    const float h2i = lp2.processTanhOne(static_cast<int>(i), h1i);
-                    const float x = h1i - h2i;
-                    o[i] = d[i] > 0.0001f ? readLine(b.line, d[i]) : x;
-                    writeLine(b.line, x, o[i]);
-                }
-            }
-            previousOutput = o[3];
-
-            l[s] = static_cast<float>(
-                eqL.process(static_cast<double>(HC::tapMain * o[0] + HC::tapSide * o[1] + o[2])));
-            r[s] = static_cast<float>(
-                eqR.process(static_cast<double>(HC::tapMain * o[3] + HC::tapSide * o[0] + o[2])));
-        }
+        if (chunkFits(count))
+            processChunk(left + start, right + start, count, loopGain, lp1, lp2);
+        else
+            processSamples(left + start, right + start, count, loopGain, lp1, lp2);
     }
 
     lp1.store(lp1Filters);
     lp2.store(lp2Filters);
+}
+
+void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
+                               SatOnePoleLanes4& lp2)
+{
+    // Every line read of the chunk is older than the chunk, so the ring's branches wait on each other only
+    // through their filters' states. First, sample by sample, the input stage, the modulation, the line
+    // reads and the allpasses; then the band-pass filters over the chunk, where the tanh of their inputs
+    // no longer sit inside the filters' recursions; last the line writes and the EQs.
+    const double msToSamplesHalf = rate * 0.5 * 0.001; // the allpass wander: up to +-0.5 ms
+    const auto lineScale = rate * 0.001;
+
+    alignas(16) float sat[kChunk];
+    int done = 0;
+    for (; done + 4 <= count; done += 4)
+    {
+        alignas(16) float sums[4];
+        for (int q = 0; q < 4; ++q)
+            sums[q] = l[done + q] + r[done + q];
+        libraryTanh4(sums, sat + done);
+    }
+    for (; done < count; ++done)
+        sat[done] = libraryTanh(l[done] + r[done]);
+
+    alignas(16) float o[kChunk][HC::kBranches];
+    alignas(16) float y2[kChunk][HC::kBranches];
+    for (int s = 0; s < count; ++s)
+    {
+        // The input high-pass's recursion hides behind the branches' independent work.
+        const float frz = freeze.step();
+        const float sum = l[s] + r[s];
+        float in = (1.0f - frz) * inputGain * (sum - satOnePoleLibraryStep(inputFilter, sat[s]));
+        for (auto& ap : inputAllpasses)
+            in = ap.process(in, HC::inputAllpassGain);
+
+        oscA.advanceRandomHold();
+        oscB.advanceRandomHold();
+        const double wanderA = oscA.value * msToSamplesHalf * static_cast<double>(modDepth);
+        const double wanderB =
+            (oscB.heldUnipolar * 0.25 - 0.125) * msToSamplesHalf * static_cast<double>(modDepth);
+        const float g = frz != 0.0f ? 1.0f : loopGain;
+
+        // The smoothed random runs once per branch, four steps per sample.
+        for (size_t i = 0; i < branches.size(); ++i)
+        {
+            auto& line = branches[i].line;
+            oscC.advanceShape(KX_QuadratureOsc::randSmooth);
+            const auto c = static_cast<float>(oscC.value);
+            line.glide.target = static_cast<float>(
+                static_cast<double>(guard(c * HC::lineModMs * modDepth) + HC::lineMs[i]) * lineScale);
+            o[s][i] = readLine(line, guard(line.glide.step()), s);
+        }
+        for (size_t i = 0; i < branches.size(); ++i)
+        {
+            auto& b = branches[i];
+            const float previous = i == 0 ? previousOutput : o[s][i - 1];
+            const auto t1 =
+                static_cast<float>(static_cast<int>(static_cast<double>(b.ap1.baseSamples) + wanderA));
+            const float y1 = b.ap1.process(t1, g * previous + in, HC::branchAllpassGain);
+            const auto t2 =
+                static_cast<float>(static_cast<int>(static_cast<double>(b.ap2.baseSamples) + wanderB));
+            y2[s][i] = b.ap2.process(t2, y1, HC::branchAllpassGain);
+        }
+        previousOutput = o[s][3];
+    }
+
+    // The band-pass: tanh of the inputs over the whole chunk, then the two recursions, whose steps for
+    // consecutive samples overlap.
+    alignas(16) float u1[kChunk][HC::kBranches];
+    for (int s = 0; s < count; ++s)
+        libraryTanh4(y2[s], u1[s]);
+    alignas(16) float band[kChunk][HC::kBranches];
+    for (int s = 0; s < count; ++s)
+    {
+        alignas(16) float h1[HC::kBranches], u2[HC::kBranches], h2[HC::kBranches];
+        lp1.processSaturated(u1[s], h1);
+        libraryTanh4(h1, u2);
+        lp2.processSaturatedRational(u2, h2);
+        for (size_t i = 0; i < HC::kBranches; ++i)
+            band[s][i] = h1[i] - h2[i];
+    }
+
+    for (size_t i = 0; i < branches.size(); ++i)
+        for (int s = 0; s < count; ++s)
+            writeLine(branches[i].line, band[s][i], o[s][i]);
+
+    for (int s = 0; s < count; ++s)
+    {
+        const float* os = o[s];
+        l[s] = static_cast<float>(
+            eqL.process(static_cast<double>(HC::tapMain * os[0] + HC::tapSide * os[1] + os[2])));
+        r[s] = static_cast<float>(
+            eqR.process(static_cast<double>(HC::tapMain * os[3] + HC::tapSide * os[0] + os[2])));
+    }
+}
+
+void HallNetwork::processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
+                                 SatOnePoleLanes4& lp2)
+{
+    // A line gliding up from no delay may pass its own input through: one branch after the other.
+    const double msToSamplesHalf = rate * 0.5 * 0.001;
+    const auto lineScale = rate * 0.001;
+    for (int s = 0; s < count; ++s)
+    {
+        const float frz = freeze.step();
+        const float sum = l[s] + r[s];
+        float in = (1.0f - frz) * inputGain * (sum - satOnePoleLibraryStep(inputFilter, libraryTanh(sum)));
+        for (auto& ap : inputAllpasses)
+            in = ap.process(in, HC::inputAllpassGain);
+
+        oscA.advanceRandomHold();
+        oscB.advanceRandomHold();
+        const double wanderA = oscA.value * msToSamplesHalf * static_cast<double>(modDepth);
+        const double wanderB =
+            (oscB.heldUnipolar * 0.25 - 0.125) * msToSamplesHalf * static_cast<double>(modDepth);
+        const float g = frz != 0.0f ? 1.0f : loopGain;
+
+        float d[HC::kBranches];
+        for (size_t i = 0; i < branches.size(); ++i)
+        {
+            auto& line = branches[i].line;
+            oscC.advanceShape(KX_QuadratureOsc::randSmooth);
+            const auto c = static_cast<float>(oscC.value);
+            line.glide.target = static_cast<float>(
+                static_cast<double>(guard(c * HC::lineModMs * modDepth) + HC::lineMs[i]) * lineScale);
+            d[i] = guard(line.glide.step());
+        }
+
+        float o[HC::kBranches];
+        for (size_t i = 0; i < branches.size(); ++i)
+        {
+            auto& b = branches[i];
+            const float previous = i == 0 ? previousOutput : o[i - 1];
+            const auto t1 =
+                static_cast<float>(static_cast<int>(static_cast<double>(b.ap1.baseSamples) + wanderA));
+            const float y1 = b.ap1.process(t1, g * previous + in, HC::branchAllpassGain);
+            const auto t2 =
+                static_cast<float>(static_cast<int>(static_cast<double>(b.ap2.baseSamples) + wanderB));
+            const float y2 = b.ap2.process(t2, y1, HC::branchAllpassGain);
+            const float h1 = lp1.processTanhOne(static_cast<int>(i), y2);
+            const float h2 = lp2.processTanhOne(static_cast<int>(i), h1);
+            const float x = h1 - h2;
+            o[i] = d[i] > 0.0001f ? readLine(b.line, d[i], 0) : x;
+            writeLine(b.line, x, o[i]);
+        }
+        previousOutput = o[3];
+
+        l[s] = static_cast<float>(
+            eqL.process(static_cast<double>(HC::tapMain * o[0] + HC::tapSide * o[1] + o[2])));
+        r[s] = static_cast<float>(
+            eqR.process(static_cast<double>(HC::tapMain * o[3] + HC::tapSide * o[0] + o[2])));
+    }
 }
 
 } // namespace tessmark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/FastMath.h"
 #include "dsp/FixedAllpass.h"
 #include "dsp/GlideDelay.h"
 #include "dsp/OnePoleSmoother.h"
@@ -114,6 +115,15 @@ private:
         SatOnePole lp1, lp2;
         GlideDelay line;
     };
+
+    /** Whether the chunk's line reads all precede its writes. */
+    bool chunkFits(int count) const;
+    /** The ring over a chunk that fits, stage by stage. */
+    void processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
+                      SatOnePoleLanes4& lp2);
+    /** The ring sample by sample, branch after branch. */
+    void processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
+                        SatOnePoleLanes4& lp2);
 
     double rate = 48000.0;
     OnePoleSmoother freeze;

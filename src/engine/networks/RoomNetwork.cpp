@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessmark
 {
@@ -61,6 +65,11 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepare(double sa
         osc.prepare(rate);
         osc.setRate(RC::preparedModHz);
     }
+    leftWanderSamples = RC::leftWanderMs * rate * 0.001;
+    rightWanderSamples = RC::rightWanderMs * rate * 0.001;
+    wanderSource.fill(std::numeric_limits<double>::quiet_NaN()); // converted again at the next step
+    for (size_t j = 0; j < kLines; ++j)
+        baseSamplesF[j] = static_cast<float>(baseSamples[j]);
     freeze.setTime(0.001, rate);
     freeze.reset(0.0f);
 
@@ -101,6 +110,7 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::updateCoefficient
     for (size_t j = 0; j < kLines; ++j)
     {
         baseSamples[j] = msToSamples(static_cast<double>(delayMs[j]), rate);
+        baseSamplesF[j] = static_cast<float>(baseSamples[j]);
         if constexpr (!LoopAllpass)
             baseTarget[j] = static_cast<float>(baseSamples[j]);
         feedbackGain[j] = decayGain(baseSamples[j], rate, t60Seconds);
@@ -120,30 +130,124 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::updateCoefficient
 template <bool LoopAllpass>
 void CombRoomNetwork<LoopAllpass>::combStep(float inL, float inR, float frz, float& sumL, float& sumR)
 {
-    const double leftWander = RC::leftWanderMs * rate * 0.001;
-    const double rightWander = RC::rightWanderMs * rate * 0.001;
     const bool frozen = frz != 0.0f;
     const float dEff = damping * (1.0f - frz);
-    const float depth = modDepth;
 
-    alignas(16) std::array<float, kLines> wander;
+    // The wander only changes when an oscillator draws (twice a second at most): convert it then.
     for (size_t i = 0; i < RC::kCombs; ++i)
     {
         auto& osc = oscillators[i];
         osc.advanceRandomHold();
-        const double m = osc.value;
-        wander[i] = static_cast<float>(static_cast<int>(m * leftWander));
-        wander[i + RC::kCombs] = static_cast<float>(static_cast<int>(m * rightWander));
+        if (osc.value != wanderSource[i])
+        {
+            wanderSource[i] = osc.value;
+            wander[i] = static_cast<float>(static_cast<int>(osc.value * leftWanderSamples));
+            wander[i + RC::kCombs] = static_cast<float>(static_cast<int>(osc.value * rightWanderSamples));
+        }
     }
 
-    // The three glides of every line, side by side (the compiler packs these).
+    alignas(16) float reads[kLines];
+    const int w = writeIndex >= capacity ? writeIndex - capacity : writeIndex;
+#if defined(__SSE2__)
+    // Four lines per vector: the glides, the read positions and the loop arithmetic; only the taps and the
+    // writes go line by line.
+    const __m128 threshold = _mm_set1_ps(kGuardThreshold);
+    const auto guard4 = [threshold](__m128 v) { return _mm_andnot_ps(_mm_cmple_ps(v, threshold), v); };
+    const __m128 cap = _mm_set1_ps(static_cast<float>(capacity));
+    const __m128 wF = _mm_set1_ps(static_cast<float>(writeIndex));
+    const __m128 depth = _mm_set1_ps(modDepth);
+    const __m128 damp = _mm_set1_ps(dEff), keep = _mm_set1_ps(1.0f - dEff);
+    const __m128i capI = _mm_set1_epi32(capacity);
+    float* const lines = memory.data();
+    bool wrapped = true;
+    alignas(16) float delays[kLines];
+    alignas(16) float positions[kLines];
+    for (size_t v = 0; v < kLines; v += 4)
+    {
+        const __m128 mod = _mm_add_ps(_mm_mul_ps(_mm_load_ps(&wander[v]), _mm_set1_ps(modB)),
+                                      _mm_mul_ps(_mm_load_ps(&modCurrent[v]), _mm_set1_ps(modA)));
+        _mm_store_ps(&modCurrent[v], mod);
+        __m128 t;
+        if constexpr (LoopAllpass)
+            t = _mm_add_ps(guard4(_mm_mul_ps(mod, depth)), _mm_load_ps(&baseSamplesF[v]));
+        else
+        {
+            const __m128 base = _mm_add_ps(_mm_mul_ps(_mm_load_ps(&baseTarget[v]), _mm_set1_ps(baseB)),
+                                           _mm_mul_ps(_mm_load_ps(&baseCurrent[v]), _mm_set1_ps(baseA)));
+            _mm_store_ps(&baseCurrent[v], base);
+            t = _mm_add_ps(base, _mm_mul_ps(mod, depth));
+        }
+        const __m128 total = _mm_add_ps(_mm_mul_ps(t, _mm_set1_ps(totalB)),
+                                        _mm_mul_ps(_mm_load_ps(&totalCurrent[v]), _mm_set1_ps(totalA)));
+        _mm_store_ps(&totalCurrent[v], total);
+        const __m128 delay = guard4(total);
+        _mm_store_ps(&delays[v], delay);
+        // wrapPosition for delays within [0, capacity]: one wrap either way. Anything else (never the case
+        // for these lines, but kept exact) goes to the scalar wrap below.
+        __m128 p = _mm_sub_ps(wF, delay);
+        p = _mm_sub_ps(p, _mm_and_ps(_mm_cmpge_ps(p, cap), cap));
+        p = _mm_add_ps(p, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), cap));
+        const __m128 bad = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), _mm_cmpge_ps(p, cap)),
+                                     _mm_cmpunord_ps(p, p));
+        wrapped = wrapped && _mm_movemask_ps(bad) == 0;
+        _mm_store_ps(&positions[v], p);
+    }
+    if (!wrapped)
+        for (size_t j = 0; j < kLines; ++j)
+            positions[j] =
+                wrapPosition(static_cast<float>(writeIndex) - delays[j], static_cast<float>(capacity));
+
+    const __m128 gain = frozen ? _mm_set1_ps(1.0f) : __m128{};
+    for (size_t v = 0; v < kLines; v += 4)
+    {
+        const __m128 p = _mm_load_ps(&positions[v]);
+        const __m128i m = _mm_cvttps_epi32(p);
+        const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(m));
+        const __m128i m0 = _mm_sub_epi32(m, _mm_andnot_si128(_mm_cmplt_epi32(m, capI), capI));
+        const __m128i m1 = _mm_add_epi32(_mm_sub_epi32(m, _mm_set1_epi32(1)),
+                                         _mm_and_si128(_mm_cmpeq_epi32(m, _mm_setzero_si128()), capI));
+        alignas(16) int i0[4], i1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i0), m0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(i1), m1);
+        alignas(16) float t0[4], t1[4];
+        for (size_t q = 0; q < 4; ++q)
+        {
+            const float* line = lines + (v + q) * static_cast<size_t>(capacity);
+            t0[q] = line[i0[q]];
+            t1[q] = line[i1[q]];
+        }
+        __m128 r = _mm_add_ps(_mm_mul_ps(f, _mm_load_ps(t0)),
+                              _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_load_ps(t1)));
+        if constexpr (LoopAllpass)
+        {
+            const __m128 c = _mm_set1_ps(RC::loopAllpassCoefficient);
+            const __m128 a = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(c, r), _mm_load_ps(&previousRead[v])),
+                                        _mm_mul_ps(c, _mm_load_ps(&previousResult[v])));
+            _mm_store_ps(&previousRead[v], r);
+            _mm_store_ps(&previousResult[v], a);
+            r = a;
+        }
+        const __m128 state = _mm_add_ps(_mm_mul_ps(r, keep), _mm_mul_ps(_mm_load_ps(&dampState[v]), damp));
+        _mm_store_ps(&dampState[v], state);
+        const __m128 in =
+            v == 0 ? _mm_set1_ps(inL) : (v == 4 ? _mm_setr_ps(inL, inL, inR, inR) : _mm_set1_ps(inR));
+        const __m128 fed = _mm_add_ps(_mm_mul_ps(state, frozen ? gain : _mm_load_ps(&feedbackGain[v])), in);
+        const __m128 tenth = _mm_set1_ps(0.1f);
+        alignas(16) float out[4];
+        _mm_store_ps(out, _mm_sub_ps(_mm_add_ps(fed, tenth), tenth));
+        _mm_store_ps(&reads[v], r);
+        for (size_t q = 0; q < 4; ++q)
+            lines[(v + q) * static_cast<size_t>(capacity) + static_cast<size_t>(w)] = out[q];
+    }
+#else
+    const float depth = modDepth;
     alignas(16) std::array<float, kLines> delay;
     for (size_t j = 0; j < kLines; ++j)
     {
         modCurrent[j] = wander[j] * modB + modCurrent[j] * modA;
         float t;
         if constexpr (LoopAllpass)
-            t = guard(modCurrent[j] * depth) + static_cast<float>(baseSamples[j]);
+            t = guard(modCurrent[j] * depth) + baseSamplesF[j];
         else
         {
             baseCurrent[j] = baseTarget[j] * baseB + baseCurrent[j] * baseA;
@@ -156,10 +260,8 @@ void CombRoomNetwork<LoopAllpass>::combStep(float inL, float inR, float frz, flo
     // Reads one sample behind the nominal delay, as a glide delay does; then the loop filter and write.
     const auto cap = static_cast<float>(capacity);
     const auto wF = static_cast<float>(writeIndex);
-    const int w = writeIndex >= capacity ? writeIndex - capacity : writeIndex;
     float* const lines = memory.data();
-    alignas(16) std::array<float, kLines> reads;
-    const auto step = [&](size_t j, float in)
+    for (size_t j = 0; j < kLines; ++j)
     {
         float* line = lines + j * static_cast<size_t>(capacity);
         const float p = wrapPosition(wF - delay[j], cap);
@@ -168,7 +270,6 @@ void CombRoomNetwork<LoopAllpass>::combStep(float inL, float inR, float frz, flo
         const int m0 = m >= capacity ? m - capacity : m; // wrapIndex for m in [0, capacity]
         const int m1 = m == 0 ? capacity - 1 : m - 1;
         float r = f * line[m0] + (1.0f - f) * line[m1];
-
         if constexpr (LoopAllpass)
         {
             const float a = RC::loopAllpassCoefficient * r + previousRead[j] -
@@ -177,16 +278,12 @@ void CombRoomNetwork<LoopAllpass>::combStep(float inL, float inR, float frz, flo
             previousResult[j] = a;
             r = a;
         }
-
         dampState[j] = r * (1.0f - dEff) + dampState[j] * dEff;
         const float g = frozen ? 1.0f : feedbackGain[j];
-        line[w] = quantise(dampState[j] * g + in);
+        line[w] = quantise(dampState[j] * g + (j < RC::kCombs ? inL : inR));
         reads[j] = r;
-    };
-    for (size_t j = 0; j < RC::kCombs; ++j)
-        step(j, inL);
-    for (size_t j = RC::kCombs; j < kLines; ++j)
-        step(j, inR);
+    }
+#endif
 
     for (size_t i = 0; i < RC::kCombs; ++i)
         sumL += RC::combOutputGain * reads[i];
@@ -206,9 +303,10 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::process(float* xL
         float* l = xL + start;
         float* r = xR + start;
 
-        // The raw sample minus its saturated low-pass: a high-pass at Param 2. Nothing feeds back into it,
-        // so it runs over the chunk first, both channels in step.
-        alignas(16) float tanhL[kChunk], tanhR[kChunk], frz[kChunk], inL[kChunk], inR[kChunk];
+        // The raw sample minus its saturated low-pass: a high-pass at Param 2. Its tanh run over the chunk
+        // first; its recursion steps inside the comb loop, where the combs' independent work hides the
+        // latency of its division chain.
+        alignas(16) float tanhL[kChunk], tanhR[kChunk];
         for (int s = 0; s < m; ++s)
         {
             tanhL[s] = fastTanh(l[s]);
@@ -216,17 +314,11 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::process(float* xL
         }
         for (int s = 0; s < m; ++s)
         {
-            frz[s] = freeze.step();
+            const float frz = freeze.step();
             const float hpL = l[s] - satOnePoleStep(inputFilterL, tanhL[s]);
             const float hpR = r[s] - satOnePoleStep(inputFilterR, tanhR[s]);
-            inL[s] = hpL * inputGain * (1.0f - frz[s]);
-            inR[s] = hpR * inputGain * (1.0f - frz[s]);
-        }
-
-        for (int s = 0; s < m; ++s)
-        {
             float sumL = 0.0f, sumR = 0.0f;
-            combStep(inL[s], inR[s], frz[s], sumL, sumR);
+            combStep(hpL * inputGain * (1.0f - frz), hpR * inputGain * (1.0f - frz), frz, sumL, sumR);
             l[s] = outputAllpassL.process(sumL, RC::outputAllpassGain);
             r[s] = outputAllpassR.process(sumR, RC::outputAllpassGain);
         }

@@ -76,6 +76,10 @@ private:
     float baseA = 0.0f, baseB = 1.0f, modA = 0.0f, modB = 1.0f, totalA = 0.0f, totalB = 1.0f;
     alignas(16) std::array<float, kLines> delayMs{};
     alignas(16) std::array<int, kLines> baseSamples{};
+    alignas(16) std::array<float, kLines> baseSamplesF{};
+    alignas(16) std::array<float, kLines> wander{};           // the oscillators' offsets in whole samples
+    std::array<double, RoomConstants::kCombs> wanderSource{}; // the oscillator values they came from
+    double leftWanderSamples = 0.0, rightWanderSamples = 0.0;
     alignas(16) std::array<float, kLines> feedbackGain{};
     alignas(16) std::array<float, kLines> baseCurrent{}, baseTarget{};
     alignas(16) std::array<float, kLines> modCurrent{};
