@@ -48,11 +48,13 @@ struct HallConstants
     the next sample. The loop gain is handed in per block, so a second instance can run the same ring with
     a gain of its own.
 
-    Every line is at least 64 ms long, so all four line outputs of a sample are read before any branch
-    runs; the branches then no longer wait on each other. The input
-    high-pass and diffuser run over a chunk ahead of the ring, as nothing feeds back into them.
+    Every line is at least 64 ms long, so a chunk's line reads all come before its writes: the branches
+    then wait on each other only through their filters' states, and the tanh of the filters' inputs run
+    over the whole chunk, outside the recursions.
     The tanh stay the library's: the lines' input quantiser turns any change of the last bit into a full
-    grid step, so even an accurate rational drifts this ring about -77 dB away from the plain path.
+    grid step, so even an accurate rational drifts this ring about -77 dB away from the plain path. The one
+    exception is the tanh inside the 40 Hz filter's recursion: its coefficient is so small that the
+    rational's few-ulp difference does not reach the rounding of the filter's output.
     Per sample: four fixed allpasses, eight interpolated allpasses, nine saturating one-poles (seventeen
     tanh), four glide delays, two biquads and six oscillator steps. */
 class HallNetwork final : public ReverbNetwork
