@@ -54,7 +54,7 @@ struct HallConstants
     The tanh stay the library's: the lines' input quantiser turns any change of the last bit into a full
     grid step, so even an accurate rational drifts this ring about -77 dB away from the plain path. The one
     exception is the tanh inside the 40 Hz filter's recursion: its coefficient is so small that the
-    rational's few-ulp difference does not reach the rounding of the filter's output.
+    rational's few-ulp difference almost never reaches the rounding of the filter's output.
     Per sample: four fixed allpasses, eight interpolated allpasses, nine saturating one-poles (seventeen
     tanh), four glide delays, two biquads and six oscillator steps. */
 class HallNetwork final : public ReverbNetwork
