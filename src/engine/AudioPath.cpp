@@ -80,7 +80,16 @@ void AudioPath::saveParameterValues(float* normalisedValues) const
 void AudioPath::pushParameterValues(const float* normalisedValues)
 {
     for (int i = 0; i < kNumParameters; ++i)
-        processor.getParameter(i).setValueNotifyingHost(normalisedValues[i]);
+    {
+        auto& parameter = processor.getParameter(i);
+        // A value that stays as it is is only re-applied, never announced: JUCE's VST3 wrapper queues an
+        // announcement made off its message thread and hands it to the host after the next block, where
+        // it would overwrite whatever the host set after preparing us with this stale value.
+        if (parameter.getValue() == normalisedValues[i])
+            parameter.setValue(normalisedValues[i]);
+        else
+            parameter.setValueNotifyingHost(normalisedValues[i]);
+    }
 }
 
 void AudioPath::prepareToPlay(double sampleRate, int maximumBlockSize)
