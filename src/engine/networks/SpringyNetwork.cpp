@@ -1,6 +1,7 @@
 #include "engine/networks/SpringyNetwork.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,11 +233,11 @@ void SpringyNetwork::processSamples(float* left, float* right, int offset, int n
         const float frz = freeze.step();
         const float k = 1.0f - frz;
 
-        const float lp = inputFilter.process(std::tanh(s));
+        const float lp = satOnePoleLibraryStep(inputFilter, libraryTanh(s));
         input = 0.5f * k * (s - lp);
 
         const float g = frz != 0.0f ? 1.0f : time;
-        const float u = std::tanh(g * feedback + input);
+        const float u = libraryTanh(g * feedback + input);
 
         const float r1 = lineA.process(cascadeIn.process(u, c), 0.0f);
         loopRest(r1, frz, k, offset + i);
@@ -251,28 +252,27 @@ void SpringyNetwork::processChunk(float* left, float* right, int offset, int n)
 
     // The line reads data at least len samples old, so the loop can run ahead of the input cascade: the
     // line's reads and glide go sample by sample here, its writes follow once the cascade has run.
-    // The input side does not depend on the loop: a pass of its own takes its two library tanh calls off
-    // the loop's serial chain.
-    float frzAt[kChunk];
-    float inputAt[kChunk];
+    // The input's own tanh runs over the chunk first, four at a time; the input filter's recursion steps
+    // inside the loop, whose independent work hides its chain of divisions.
+    alignas(16) float saturated[kChunk];
+    for (int i = 0; i < n; ++i)
+        saturated[i] = left[i] + right[i];
+    int done = 0;
+    for (; done + 4 <= n; done += 4)
+        libraryTanh4(saturated + done, saturated + done);
+    for (; done < n; ++done)
+        saturated[done] = libraryTanh(saturated[done]);
+
     for (int i = 0; i < n; ++i)
     {
         const float s = left[i] + right[i];
         const float frz = freeze.step();
-        const float lp = inputFilter.process(std::tanh(s));
-        frzAt[i] = frz;
-        inputAt[i] = 0.5f * (1.0f - frz) * (s - lp);
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float frz = frzAt[i];
         const float k = 1.0f - frz;
-        input = inputAt[i];
+        input = 0.5f * k * (s - satOnePoleRationalStep(inputFilter, saturated[i]));
 
         const float g = frz != 0.0f ? 1.0f : time;
         const auto ui = static_cast<size_t>(i);
-        cascadeInput[ui] = std::tanh(g * feedback + input);
+        cascadeInput[ui] = g * feedback + input; // saturated after the loop, four at a time
 
         // GlideDelay::process without the write; d stays far above 0.0001 here.
         const float d = guard(lineA.glide.step());
@@ -287,6 +287,11 @@ void SpringyNetwork::processChunk(float* left, float* right, int offset, int n)
         loopRest(r1, frz, k, offset + i);
     }
 
+    done = 0;
+    for (; done + 4 <= n; done += 4)
+        libraryTanh4(cascadeInput.data() + done, cascadeInput.data() + done);
+    for (; done < n; ++done)
+        cascadeInput[static_cast<size_t>(done)] = libraryTanh(cascadeInput[static_cast<size_t>(done)]);
     cascadeIn.processBlock(cascadeInput.data(), n, dispersion);
     int w = lineA.writeIndex;
     for (int i = 0; i < n; ++i)

@@ -71,7 +71,9 @@ struct SpringyConstants
     sound this network is meant to have is that of fixed lines.
 
     Per sample: 200 cascade stages (three flops each, run sixteen samples abreast), two
-    tanh and a saturating one-pole on the input, two interpolated line reads, two biquads, four allpasses. */
+    tanh and a saturating one-pole on the input, two interpolated line reads, two biquads, four allpasses.
+    The two saturating tanh run four samples at a time, exactly as the library's; inside the input
+    filter's recursion the rational tanh serves, as its low cut-off keeps the difference near -110 dB. */
 class SpringyNetwork final : public ReverbNetwork
 {
 public:
