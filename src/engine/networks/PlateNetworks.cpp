@@ -104,8 +104,7 @@ void PlateNetworkBase::updateCommon(const EngineValues& values)
 }
 
 template <bool FastTanh>
-void PlateNetworkBase::inputChunk(const float* left, const float* right, int n, float* x, float* k,
-                                  float* frz)
+void PlateNetworkBase::saturateChunk(const float* left, const float* right, int n, float* x)
 {
     if constexpr (FastTanh)
     {
@@ -122,24 +121,6 @@ void PlateNetworkBase::inputChunk(const float* left, const float* right, int n, 
         for (; i < n; ++i)
             x[i] = libraryTanh(x[i]);
     }
-    for (int i = 0; i < n; ++i)
-    {
-        frz[i] = freeze.step();
-        k[i] = 1.0f - frz[i];
-        const float s = left[i] + right[i];
-        const float lp =
-            FastTanh ? satOnePoleStep(inputFilter, x[i]) : satOnePoleLibraryStep(inputFilter, x[i]);
-        x[i] = PC::inputGain * k[i] * (s - lp);
-    }
-}
-
-void PlateNetworkBase::diffuseChunk(float* x, int n)
-{
-    for (int i = 0; i < n; ++i)
-        x[i] = stillAllpass(inputStage1, x[i], PC::diffusion);
-    for (auto& stage : inputStages)
-        for (int i = 0; i < n; ++i)
-            x[i] = stage.process(x[i], PC::diffusion);
 }
 
 namespace
@@ -218,16 +199,16 @@ void Plate1Network::process(float* left, float* right, int n)
         const int count = std::min(kChunk, n - start);
         float* l = left + start;
         float* r = right + start;
-        alignas(16) float xs[kChunk], ks[kChunk], frzs[kChunk];
-        inputChunk<true>(l, r, count, xs, ks, frzs);
-        diffuseChunk(xs, count);
+        alignas(16) float saturated[kChunk];
+        saturateChunk<true>(l, r, count, saturated);
 
         for (int s = 0; s < count; ++s)
         {
-            const float x = xs[s];
+            float k, frz;
+            const float x = diffuse(inputStep<true>(l[s] + r[s], saturated[s], k, frz));
             const float a = readSine(oscA, sineTable);
             const float b = readSine(oscB, sineTable);
-            const float tankGain = loopGain * ks[s] + frzs[s];
+            const float tankGain = loopGain * k + frz;
 
             // Half 1 reads line B (written last sample by half 2) and writes line A.
             const float rB = lineB.read((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale);
@@ -311,23 +292,17 @@ void Plate2Network::process(float* left, float* right, int n)
         const int count = std::min(kChunk, n - start);
         float* l = left + start;
         float* r = right + start;
-        alignas(16) float xs[kChunk], ks[kChunk], frzs[kChunk];
-        inputChunk<false>(l, r, count, xs, ks, frzs);
-        // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
-        for (int s = 0; s < count; ++s)
-        {
-            const float in = xs[s];
-            const float u0 = P2::inputFresh * in;
-            xs[s] = in * frzs[s] + (P2::inputOld * s0 + u0) * ks[s];
-            s0 = u0;
-        }
-        diffuseChunk(xs, count);
+        alignas(16) float saturated[kChunk];
+        saturateChunk<false>(l, r, count, saturated);
 
         for (int s = 0; s < count; ++s)
         {
-            const float x = xs[s];
-            const float k = ks[s];
-            const float frz = frzs[s];
+            float k, frz;
+            const float in = inputStep<false>(l[s] + r[s], saturated[s], k, frz);
+            // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
+            const float u0 = P2::inputFresh * in;
+            const float x = diffuse(in * frz + (P2::inputOld * s0 + u0) * k);
+            s0 = u0;
             oscA.advanceShape(KX_QuadratureOsc::randSmooth);
             oscB.advanceShape(KX_QuadratureOsc::randSmooth);
             const auto a = static_cast<float>(oscA.value);

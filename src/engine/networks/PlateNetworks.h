@@ -114,13 +114,30 @@ protected:
     /** The input stage runs this many samples ahead of the tank. */
     static constexpr int kChunk = 64;
 
-    /** Freeze steps, input high-pass and gain over a chunk: the input before diffusion, with k = 1 - frz
-        and frz per sample. Nothing feeds back into it, so it runs ahead of the tank; FastTanh picks the
-        rational tanh over the library's exact one. */
-    template <bool FastTanh>
-    void inputChunk(const float* left, const float* right, int n, float* x, float* k, float* frz);
-    /** The diffuser over a chunk, one stage after the other (every stage is longer than a chunk). */
-    void diffuseChunk(float* x, int n);
+    /** tanh of the input sums over a chunk, ahead of the tank: nothing feeds back into them. FastTanh
+        picks the rational tanh over the library's exact one. */
+    template <bool FastTanh> void saturateChunk(const float* left, const float* right, int n, float* x);
+
+    /** One freeze step and the input high-pass and gain for one sample, given the sum of both channels
+        and its tanh; returns the input before diffusion, with k = 1 - frz. It runs inside the tank's loop,
+        whose independent work hides the latency of the filter's divisions. */
+    template <bool FastTanh> float inputStep(float sum, float saturated, float& k, float& frz)
+    {
+        frz = freeze.step();
+        k = 1.0f - frz;
+        const float lp =
+            FastTanh ? satOnePoleStep(inputFilter, saturated) : satOnePoleLibraryStep(inputFilter, saturated);
+        return PlateConstants::inputGain * k * (sum - lp);
+    }
+
+    /** The diffuser for one sample (every stage is longer than a chunk). */
+    float diffuse(float x)
+    {
+        x = stillAllpass(inputStage1, x, PlateConstants::diffusion);
+        for (auto& stage : inputStages)
+            x = stage.process(x, PlateConstants::diffusion);
+        return x;
+    }
 
     /** tanh((loopGain k + frz) r) through a tank filter, exactly as the library tanh gives it. */
     static float tankFeed(SatOnePole& filter, float r, float gain)
