@@ -286,6 +286,59 @@ inline __m128 addExp(__m128 y, __m128i k23)
 {
     return _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(y), k23));
 }
+/** tanh of four floats all below 1 in magnitude, the usual case in a reverb: expm1 of -2|x| only needs its
+    branches for k = 0, -1 and -2 or -3, and the tanh its small-argument form. */
+inline void tanh4Small(__m128 x, __m128i absBits, float* out)
+{
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 ax = _mm_castsi128_ps(absBits);
+    const __m128 arg = _mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_set1_ps(2.0f), ax));
+    const __m128i hx = _mm_and_si128(_mm_castps_si128(arg), _mm_set1_epi32(0x7fffffff));
+    const __m128i reduce = _mm_cmpgt_epi32(hx, _mm_set1_epi32(0x3eb17218));
+    const __m128i nearOne = _mm_andnot_si128(_mm_cmpgt_epi32(hx, _mm_set1_epi32(0x3f851591)), reduce);
+    const __m128i tinyArg = _mm_cmplt_epi32(hx, _mm_set1_epi32(0x33000000));
+    const __m128 ln2Hi = _mm_set1_ps(6.9313812256e-01f), ln2Lo = _mm_set1_ps(9.0580006145e-06f);
+    const __m128i kGeneral =
+        _mm_cvttps_epi32(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.4426950216e+00f), arg), half));
+    __m128i k = _mm_or_si128(_mm_and_si128(nearOne, _mm_set1_epi32(-1)), _mm_andnot_si128(nearOne, kGeneral));
+    k = _mm_and_si128(k, reduce);
+    const __m128 kf = _mm_cvtepi32_ps(k);
+    const __m128 hi =
+        select(_mm_castsi128_ps(nearOne), _mm_add_ps(arg, ln2Hi), _mm_sub_ps(arg, _mm_mul_ps(kf, ln2Hi)));
+    const __m128 lo =
+        select(_mm_castsi128_ps(nearOne), _mm_sub_ps(_mm_setzero_ps(), ln2Lo), _mm_mul_ps(kf, ln2Lo));
+    const __m128 reduced = _mm_sub_ps(hi, lo);
+    const __m128 r = select(_mm_castsi128_ps(reduce), reduced, arg);
+    const __m128 c =
+        select(_mm_castsi128_ps(reduce), _mm_sub_ps(_mm_sub_ps(hi, reduced), lo), _mm_setzero_ps());
+
+    const __m128 hfx = _mm_mul_ps(half, r);
+    const __m128 hxs = _mm_mul_ps(r, hfx);
+    __m128 r1 = _mm_mul_ps(hxs, _mm_set1_ps(-2.0109921195e-07f));
+    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(4.0082177293e-06f), r1));
+    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-7.9365076090e-05f), r1));
+    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(1.5873016091e-03f), r1));
+    r1 = _mm_add_ps(one, _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-3.3333335072e-02f), r1)));
+    const __m128 t = _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(r1, hfx));
+    __m128 e =
+        _mm_mul_ps(hxs, _mm_div_ps(_mm_sub_ps(r1, t), _mm_sub_ps(_mm_set1_ps(6.0f), _mm_mul_ps(r, t))));
+    const __m128 resK0 = _mm_sub_ps(r, _mm_sub_ps(_mm_mul_ps(r, e), hxs));
+    e = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(r, _mm_sub_ps(e, c)), c), hxs);
+    const __m128 resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r, e)), half);
+    const __m128 resFar = _mm_sub_ps(addExp(_mm_sub_ps(one, _mm_sub_ps(e, r)), _mm_slli_epi32(k, 23)), one);
+    __m128 em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_set1_epi32(-1))), resKm1, resFar);
+    em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_setzero_si128())), resK0, em1);
+    em1 = select(_mm_castsi128_ps(tinyArg), arg, em1);
+
+    __m128 z = _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, _mm_set1_ps(2.0f)));
+    z = _mm_or_ps(z, _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)))));
+    const __m128 tinyX = _mm_castsi128_ps(_mm_cmplt_epi32(absBits, _mm_set1_epi32(0x24000000)));
+    z = select(tinyX, _mm_mul_ps(x, _mm_add_ps(one, x)), z);
+    const __m128 zeroX = _mm_castsi128_ps(_mm_cmpeq_epi32(absBits, _mm_setzero_si128()));
+    z = select(zeroX, x, z);
+    _mm_storeu_ps(out, z);
+}
+
 /** tanh of four floats, each bit for bit inlinetanh::tanh: every branch is computed and each lane
     picks its own. Returns false, writing nothing, when a lane is infinite or NaN. */
 inline bool tanh4(const float* in, float* out)
@@ -293,6 +346,11 @@ inline bool tanh4(const float* in, float* out)
     const __m128 x = _mm_loadu_ps(in);
     const __m128i bits = _mm_castps_si128(x);
     const __m128i absBits = _mm_and_si128(bits, _mm_set1_epi32(0x7fffffff));
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(absBits, _mm_set1_epi32(0x3f7fffff))) == 0)
+    {
+        tanh4Small(x, absBits, out);
+        return true;
+    }
     const __m128i special = _mm_cmpgt_epi32(absBits, _mm_set1_epi32(0x7f7fffff));
     if (_mm_movemask_epi8(special) != 0)
         return false;
@@ -343,9 +401,6 @@ inline bool tanh4(const float* in, float* out)
     const __m128 resK0 = _mm_sub_ps(r, _mm_sub_ps(_mm_mul_ps(r, e), hxs));
     e = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(r, _mm_sub_ps(e, c)), c), hxs);
     const __m128 resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r, e)), half);
-    const __m128 resK1a = _mm_mul_ps(_mm_set1_ps(-2.0f), _mm_sub_ps(e, _mm_add_ps(r, half)));
-    const __m128 resK1b = _mm_add_ps(one, _mm_mul_ps(two, _mm_sub_ps(r, e)));
-    const __m128 resK1 = select(_mm_cmplt_ps(r, _mm_set1_ps(-0.25f)), resK1a, resK1b);
     const __m128i k23 = _mm_slli_epi32(k, 23);
     const __m128 resFar = _mm_sub_ps(addExp(_mm_sub_ps(one, _mm_sub_ps(e, r)), k23), one);
     const __m128i twoPowMinusK = _mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(0x7f), k), 23);
@@ -356,13 +411,11 @@ inline bool tanh4(const float* in, float* out)
 
     const __m128i isK0 = _mm_cmpeq_epi32(k, _mm_setzero_si128());
     const __m128i isKm1 = _mm_cmpeq_epi32(k, _mm_set1_epi32(-1));
-    const __m128i isK1 = _mm_cmpeq_epi32(k, _mm_set1_epi32(1));
     const __m128i isFar =
         _mm_or_si128(_mm_cmplt_epi32(k, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(k, _mm_set1_epi32(56)));
     const __m128i isMid = _mm_cmplt_epi32(k, _mm_set1_epi32(23));
     __m128 em1 = select(_mm_castsi128_ps(isMid), resMid, resHigh);
     em1 = select(_mm_castsi128_ps(isFar), resFar, em1);
-    em1 = select(_mm_castsi128_ps(isK1), resK1, em1);
     em1 = select(_mm_castsi128_ps(isKm1), resKm1, em1);
     em1 = select(_mm_castsi128_ps(isK0), resK0, em1);
     em1 = select(_mm_castsi128_ps(tinyArg), arg, em1);

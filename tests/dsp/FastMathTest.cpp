@@ -96,6 +96,28 @@ TEST(LibraryTanh, FourLanesAreTheLibraryTanh)
     EXPECT_EQ(mismatches, 0) << "first at " << first;
 }
 
+// Four lanes all below 1 in magnitude take a shorter path of their own: every branch of it, densely.
+TEST(LibraryTanh, FourSmallLanesAreTheLibraryTanh)
+{
+    int64_t mismatches = 0;
+    float first = 0.0f;
+    for (int i = -200000; i <= 200000; ++i)
+    {
+        const float x = static_cast<float>(i) * 4.99999e-6f;
+        const float in[4] = {x, -0.3f * x, x * 1.0e-4f, x * x * (i % 2 == 0 ? 1.0f : -1.0f)};
+        float out[4];
+        libraryTanh4(in, out);
+        for (int lane = 0; lane < 4; ++lane)
+            if (!sameBits(out[lane], std::tanh(in[lane])))
+            {
+                if (mismatches == 0)
+                    first = in[lane];
+                ++mismatches;
+            }
+    }
+    EXPECT_EQ(mismatches, 0) << "first at " << first;
+}
+
 TEST(LibraryTanh, FourFilterLanesAreThePlainSteps)
 {
     SatOnePole plain[4];

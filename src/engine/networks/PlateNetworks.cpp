@@ -1,5 +1,7 @@
 #include "engine/networks/PlateNetworks.h"
 
+#include "dsp/GlideDelaySplit.h"
+
 #include "dsp/FastMath.h"
 
 #include <algorithm>
@@ -204,11 +206,11 @@ void Plate1Network::process(float* left, float* right, int n)
 
         for (int s = 0; s < count; ++s)
         {
-            float k, frz;
-            const float x = diffuse(inputStep<true>(l[s] + r[s], saturated[s], k, frz));
+            const float frz = freeze.step();
+            const float x = diffuse(inputStep<true>(l[s] + r[s], saturated[s], frz));
             const float a = readSine(oscA, sineTable);
             const float b = readSine(oscB, sineTable);
-            const float tankGain = loopGain * k + frz;
+            const float tankGain = loopGain * (1.0f - frz) + frz;
 
             // Half 1 reads line B (written last sample by half 2) and writes line A.
             const float rB = lineB.read((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale);
@@ -285,51 +287,127 @@ void Plate2Network::updateCoefficients(const EngineValues& values)
 void Plate2Network::process(float* left, float* right, int n)
 {
     const auto msScale = static_cast<float>(rate * 0.001);
-    const float depth = modDepth * loopGain;
-
+    const float swing = std::fabs(modDepth * loopGain); // the lines' wander in units of their mod depth
     for (int start = 0; start < n; start += kChunk)
     {
         const int count = std::min(kChunk, n - start);
-        float* l = left + start;
-        float* r = right + start;
-        alignas(16) float saturated[kChunk];
-        saturateChunk<false>(l, r, count, saturated);
+        const bool fits =
+            glidesplit::runFits(lineA.memory, count, (P2::lineAMs - P2::lineAModMs * swing) * msScale,
+                                (P2::lineAMs + P2::lineAModMs * swing) * msScale) &&
+            glidesplit::runFits(lineB.memory, count, (P2::lineBMs - P2::lineBModMs * swing) * msScale,
+                                (P2::lineBMs + P2::lineBModMs * swing) * msScale);
+        if (fits)
+            processChunk(left + start, right + start, count);
+        else
+            processSamples(left + start, right + start, count);
+    }
+}
 
-        for (int s = 0; s < count; ++s)
-        {
-            float k, frz;
-            const float in = inputStep<false>(l[s] + r[s], saturated[s], k, frz);
-            // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
-            const float u0 = P2::inputFresh * in;
-            const float x = diffuse(in * frz + (P2::inputOld * s0 + u0) * k);
-            s0 = u0;
-            oscA.advanceShape(KX_QuadratureOsc::randSmooth);
-            oscB.advanceShape(KX_QuadratureOsc::randSmooth);
-            const auto a = static_cast<float>(oscA.value);
-            const auto b = static_cast<float>(oscB.value);
-            const float tankGain = loopGain * k + frz;
+void Plate2Network::processChunk(float* l, float* r, int count)
+{
+    const auto msScale = static_cast<float>(rate * 0.001);
+    const float depth = modDepth * loopGain;
 
-            const float rB = lineB.read((P2::lineBMs + guard(b * P2::lineBModMs * depth)) * msScale);
-            const float h1 = tankFeed(tankFilter1, rB, tankGain);
-            const float q1 = half1Delay.process(stillAllpass(half1First, x + h1, PC::diffusion), 0.0f);
-            const float u1 = P2::half1Fresh * q1;
-            const float z1 = q1 * frz + (P2::half1Old * s1 + u1) * k;
-            s1 = u1;
-            const float out1 = half1Last.process(z1, PC::diffusion);
-            lineA.write(out1);
+    alignas(16) float saturated[kChunk], frzs[kChunk], feedA[kChunk], feedB[kChunk];
+    saturateChunk<false>(l, r, count, saturated);
+    for (int s = 0; s < count; ++s)
+    {
+        const float frz = freeze.step();
+        frzs[s] = frz;
+        oscA.advanceShape(KX_QuadratureOsc::randSmooth);
+        oscB.advanceShape(KX_QuadratureOsc::randSmooth);
+        const auto a = static_cast<float>(oscA.value);
+        const auto b = static_cast<float>(oscB.value);
+        const float tankGain = loopGain * (1.0f - frz) + frz;
+        feedB[s] = tankGain * lineB.readAhead((P2::lineBMs + guard(b * P2::lineBModMs * depth)) * msScale, s);
+        // Half 2 reads line A after half 1 has written it in the same sample: one write further on.
+        feedA[s] =
+            tankGain * lineA.readAhead((P2::lineAMs + guard(a * P2::lineAModMs * depth)) * msScale, s + 1);
+    }
+    int done = 0;
+    for (; done + 4 <= count; done += 4)
+    {
+        libraryTanh4(feedA + done, feedA + done);
+        libraryTanh4(feedB + done, feedB + done);
+    }
+    for (; done < count; ++done)
+    {
+        feedA[done] = libraryTanh(feedA[done]);
+        feedB[done] = libraryTanh(feedB[done]);
+    }
 
-            const float rA = lineA.read((P2::lineAMs + guard(a * P2::lineAModMs * depth)) * msScale);
-            const float h2 = tankFeed(tankFilter2, rA, tankGain);
-            const float q2 = half2Delay.process(stillAllpass(half2First, x + h2, PC::diffusion), 0.0f);
-            const float u2 = P2::half2Fresh * q2;
-            const float z2 = q2 * frz + (P2::half2Old * s2 + u2) * k;
-            s2 = u2;
-            const float out2 = half2Last.process(z2, PC::diffusion);
-            lineB.write(out2);
+    for (int s = 0; s < count; ++s)
+    {
+        const float frz = frzs[s];
+        const float k = 1.0f - frz;
+        const float in = inputStep<false>(l[s] + r[s], saturated[s], frz);
+        const float u0 = P2::inputFresh * in;
+        const float x = diffuse(in * frz + (P2::inputOld * s0 + u0) * k);
+        s0 = u0;
 
-            l[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
-            r[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
-        }
+        const float h1 = satOnePoleLibraryStep(tankFilter1, feedB[s]);
+        const float q1 = half1Delay.process(stillAllpass(half1First, x + h1, PC::diffusion), 0.0f);
+        const float u1 = P2::half1Fresh * q1;
+        const float z1 = q1 * frz + (P2::half1Old * s1 + u1) * k;
+        s1 = u1;
+        const float out1 = half1Last.process(z1, PC::diffusion);
+        lineA.write(out1);
+
+        const float h2 = satOnePoleLibraryStep(tankFilter2, feedA[s]);
+        const float q2 = half2Delay.process(stillAllpass(half2First, x + h2, PC::diffusion), 0.0f);
+        const float u2 = P2::half2Fresh * q2;
+        const float z2 = q2 * frz + (P2::half2Old * s2 + u2) * k;
+        s2 = u2;
+        const float out2 = half2Last.process(z2, PC::diffusion);
+        lineB.write(out2);
+
+        l[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
+        r[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
+    }
+}
+
+void Plate2Network::processSamples(float* l, float* r, int count)
+{
+    const auto msScale = static_cast<float>(rate * 0.001);
+    const float depth = modDepth * loopGain;
+    for (int s = 0; s < count; ++s)
+    {
+        const float sum = l[s] + r[s];
+        const float frz = freeze.step();
+        const float k = 1.0f - frz;
+        const float in = inputStep<false>(sum, libraryTanh(sum), frz);
+        // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
+        const float u0 = P2::inputFresh * in;
+        const float x = diffuse(in * frz + (P2::inputOld * s0 + u0) * k);
+        s0 = u0;
+        oscA.advanceShape(KX_QuadratureOsc::randSmooth);
+        oscB.advanceShape(KX_QuadratureOsc::randSmooth);
+        const auto a = static_cast<float>(oscA.value);
+        const auto b = static_cast<float>(oscB.value);
+        const float tankGain = loopGain * k + frz;
+
+        // Half 1 reads line B (written last sample by half 2) and writes line A.
+        const float rB = lineB.read((P2::lineBMs + guard(b * P2::lineBModMs * depth)) * msScale);
+        const float h1 = tankFeed(tankFilter1, rB, tankGain);
+        const float q1 = half1Delay.process(stillAllpass(half1First, x + h1, PC::diffusion), 0.0f);
+        const float u1 = P2::half1Fresh * q1;
+        const float z1 = q1 * frz + (P2::half1Old * s1 + u1) * k;
+        s1 = u1;
+        const float out1 = half1Last.process(z1, PC::diffusion);
+        lineA.write(out1);
+
+        // Half 2 reads line A after this sample's write, then writes line B.
+        const float rA = lineA.read((P2::lineAMs + guard(a * P2::lineAModMs * depth)) * msScale);
+        const float h2 = tankFeed(tankFilter2, rA, tankGain);
+        const float q2 = half2Delay.process(stillAllpass(half2First, x + h2, PC::diffusion), 0.0f);
+        const float u2 = P2::half2Fresh * q2;
+        const float z2 = q2 * frz + (P2::half2Old * s2 + u2) * k;
+        s2 = u2;
+        const float out2 = half2Last.process(z2, PC::diffusion);
+        lineB.write(out2);
+
+        l[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
+        r[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
     }
 }
 

@@ -75,6 +75,22 @@ struct PlateTankLine
     void prepare(double fs, double capacityMs, float baseMs);
     void clear();
 
+    /** The read of the sample `ahead` writes from now, for a delay that stays clear of the pass-through
+        threshold and of the slots written meanwhile (glidesplit::runFits). */
+    float readAhead(float targetSamples, int ahead)
+    {
+        memory.glide.target = targetSamples;
+        const float d = guard(memory.glide.step());
+        const int capacity = memory.capacity;
+        const int w = memory.writeIndex + ahead;
+        const int wi = w > capacity ? w - capacity : w; // the write index that sample will see
+        const float p = wrapPosition(static_cast<float>(wi) - d, static_cast<float>(capacity));
+        const int m = static_cast<int>(p);
+        const float f = p - static_cast<float>(m);
+        return f * memory.buffer[static_cast<size_t>(wrapIndex(m, capacity))] +
+               (1.0f - f) * memory.buffer[static_cast<size_t>(wrapIndex(m - 1, capacity))];
+    }
+
     float read(float targetSamples)
     {
         memory.glide.target = targetSamples;
@@ -118,16 +134,14 @@ protected:
         picks the rational tanh over the library's exact one. */
     template <bool FastTanh> void saturateChunk(const float* left, const float* right, int n, float* x);
 
-    /** One freeze step and the input high-pass and gain for one sample, given the sum of both channels
-        and its tanh; returns the input before diffusion, with k = 1 - frz. It runs inside the tank's loop,
-        whose independent work hides the latency of the filter's divisions. */
-    template <bool FastTanh> float inputStep(float sum, float saturated, float& k, float& frz)
+    /** The input high-pass and gain for one sample, given the sum of both channels, its tanh and the
+        sample's freeze amount; returns the input before diffusion. It runs inside the tank's loop, whose
+        independent work hides the latency of the filter's divisions. */
+    template <bool FastTanh> float inputStep(float sum, float saturated, float frz)
     {
-        frz = freeze.step();
-        k = 1.0f - frz;
         const float lp =
             FastTanh ? satOnePoleStep(inputFilter, saturated) : satOnePoleLibraryStep(inputFilter, saturated);
-        return PlateConstants::inputGain * k * (sum - lp);
+        return PlateConstants::inputGain * (1.0f - frz) * (sum - lp);
     }
 
     /** The diffuser for one sample (every stage is longer than a chunk). */
@@ -206,6 +220,12 @@ private:
     GlideDelay half1Delay, half2Delay;
     FixedAllpass half1Last, half2Last;
     float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f; // smoothing states: input, half 1, half 2
+
+    /** The plate over a chunk whose tank-line reads all precede its writes: reads first, their tanh four at
+        a time, then the rest sample by sample. */
+    void processChunk(float* l, float* r, int count);
+    /** The plain order, sample by sample. */
+    void processSamples(float* l, float* r, int count);
 };
 
 } // namespace tessmark
