@@ -193,40 +193,91 @@ void Plate1Network::updateCoefficients(const EngineValues& values)
 void Plate1Network::process(float* left, float* right, int n)
 {
     const auto msScale = static_cast<float>(rate * 0.001);
-    const float depth = modDepth * loopGain; // the lines wander less as the tank gets shorter
-    const double* sineTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
-
+    const float swing = std::fabs(modDepth * loopGain); // the lines' wander in units of their mod depth
     for (int start = 0; start < n; start += kChunk)
     {
         const int count = std::min(kChunk, n - start);
-        float* l = left + start;
-        float* r = right + start;
-        alignas(16) float saturated[kChunk];
-        saturateChunk<true>(l, r, count, saturated);
+        const bool fits =
+            glidesplit::runFits(lineA.memory, count, (P1::lineAMs - P1::lineAModMs * swing) * msScale,
+                                (P1::lineAMs + P1::lineAModMs * swing) * msScale) &&
+            glidesplit::runFits(lineB.memory, count, (P1::lineBMs - P1::lineBModMs * swing) * msScale,
+                                (P1::lineBMs + P1::lineBModMs * swing) * msScale);
+        if (fits)
+            processChunk(left + start, right + start, count);
+        else
+            processSamples(left + start, right + start, count);
+    }
+}
 
-        for (int s = 0; s < count; ++s)
-        {
-            const float frz = freeze.step();
-            const float x = diffuse(inputStep<true>(l[s] + r[s], saturated[s], frz));
-            const float a = readSine(oscA, sineTable);
-            const float b = readSine(oscB, sineTable);
-            const float tankGain = loopGain * (1.0f - frz) + frz;
+void Plate1Network::processChunk(float* l, float* r, int count)
+{
+    const auto msScale = static_cast<float>(rate * 0.001);
+    const float depth = modDepth * loopGain; // the lines wander less as the tank gets shorter
+    const double* sineTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
 
-            // Half 1 reads line B (written last sample by half 2) and writes line A.
-            const float rB = lineB.read((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale);
-            const float h1 = fastTankFeed(tankFilter1, rB, tankGain);
-            const float out1 = half1[1].process(half1[0].process(x + h1, PC::diffusion), PC::diffusion);
-            lineA.write(out1);
+    alignas(16) float saturated[kChunk], frzs[kChunk], feedA[kChunk], feedB[kChunk];
+    saturateChunk<true>(l, r, count, saturated);
+    for (int s = 0; s < count; ++s)
+    {
+        const float frz = freeze.step();
+        frzs[s] = frz;
+        const float a = readSine(oscA, sineTable);
+        const float b = readSine(oscB, sineTable);
+        const float tankGain = loopGain * (1.0f - frz) + frz;
+        feedB[s] = tankGain * lineB.readAhead((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale, s);
+        // Half 2 reads line A after half 1 has written it in the same sample: one write further on.
+        feedA[s] =
+            tankGain * lineA.readAhead((P1::lineAMs + guard(a * P1::lineAModMs * depth)) * msScale, s + 1);
+    }
+    for (int s = 0; s < count; ++s)
+    {
+        feedA[s] = fastTanh(feedA[s]);
+        feedB[s] = fastTanh(feedB[s]);
+    }
 
-            // Half 2 reads line A after this sample's write, then writes line B.
-            const float rA = lineA.read((P1::lineAMs + guard(a * P1::lineAModMs * depth)) * msScale);
-            const float h2 = fastTankFeed(tankFilter2, rA, tankGain);
-            const float out2 = half2[1].process(half2[0].process(x + h2, PC::diffusion), PC::diffusion);
-            lineB.write(out2);
+    for (int s = 0; s < count; ++s)
+    {
+        const float x = diffuse(inputStep<true>(l[s] + r[s], saturated[s], frzs[s]));
+        const float h1 = satOnePoleStep(tankFilter1, feedB[s]);
+        const float out1 = half1[1].process(half1[0].process(x + h1, PC::diffusion), PC::diffusion);
+        lineA.write(out1);
+        const float h2 = satOnePoleStep(tankFilter2, feedA[s]);
+        const float out2 = half2[1].process(half2[0].process(x + h2, PC::diffusion), PC::diffusion);
+        lineB.write(out2);
 
-            l[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
-            r[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
-        }
+        l[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
+        r[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
+    }
+}
+
+void Plate1Network::processSamples(float* l, float* r, int count)
+{
+    const auto msScale = static_cast<float>(rate * 0.001);
+    const float depth = modDepth * loopGain;
+    const double* sineTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
+    for (int s = 0; s < count; ++s)
+    {
+        const float sum = l[s] + r[s];
+        const float frz = freeze.step();
+        const float x = diffuse(inputStep<true>(sum, fastTanh(sum), frz));
+        const float a = readSine(oscA, sineTable);
+        const float b = readSine(oscB, sineTable);
+        const float tankGain = loopGain * (1.0f - frz) + frz;
+
+        // Half 1 reads line B (written last sample by half 2) and writes line A.
+        const float rB = lineB.read((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale);
+        const float h1 = fastTankFeed(tankFilter1, rB, tankGain);
+        const float out1 = half1[1].process(half1[0].process(x + h1, PC::diffusion), PC::diffusion);
+        lineA.write(out1);
+
+        // Half 2 reads line A after this sample's write, then writes line B.
+        const float rA = lineA.read((P1::lineAMs + guard(a * P1::lineAModMs * depth)) * msScale);
+        const float h2 = fastTankFeed(tankFilter2, rA, tankGain);
+        const float out2 = half2[1].process(half2[0].process(x + h2, PC::diffusion), PC::diffusion);
+        lineB.write(out2);
+
+        l[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
+        r[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
     }
 }
 

@@ -200,6 +200,12 @@ public:
     void process(float* left, float* right, int n) override;
 
 private:
+    /** The plate over a chunk whose tank-line reads all precede its writes: reads first, their tanh over
+        the chunk, then the rest sample by sample. */
+    void processChunk(float* l, float* r, int count);
+    /** The plain order, sample by sample. */
+    void processSamples(float* l, float* r, int count);
+
     std::array<FixedAllpass, 2> half1, half2;
 };
 
