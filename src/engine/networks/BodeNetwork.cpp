@@ -1,5 +1,6 @@
 #include "engine/networks/BodeNetwork.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/GlideDelaySplit.h"
 #include "dsp/PreciseTanh.h"
 
@@ -168,8 +169,7 @@ void BodeNetwork::processSamples(float* left, float* right, int n)
     {
         const float s = left[k] + right[k];
         const float frz = freeze.step();
-        const float lp = satOnePoleStepPrecise(inputFilter, preciseTanh(s));
-        const float in = inputGain * (1.0f - frz) * (s - lp);
+        const float in = inputStep(s, preciseTanh(s), frz);
 
         for (size_t i = 0; i < kLines; ++i)
         {
@@ -200,19 +200,12 @@ void BodeNetwork::processSamples(float* left, float* right, int n)
 void BodeNetwork::processChunk(float* left, float* right, int n)
 {
     // Every line is read at least n samples after it was written, so within the chunk nothing a line
-    // reads depends on the mix: the input filter runs first, then each line's modulation and reads, then
-    // the eight lines side by side sample by sample (low-pass, shifter, mix, writes).
+    // reads depends on the mix: each line's modulation and reads run first, then the eight lines side by
+    // side sample by sample (input filter, low-pass, shifter, mix, writes).
     const auto samplesPerMs = static_cast<float>(rate * 0.001);
-    float frzAt[kChunk];
-    float inAt[kChunk];
+    float saturated[kChunk];
     for (int k = 0; k < n; ++k)
-    {
-        const float s = left[k] + right[k];
-        const float frz = freeze.step();
-        const float lp = satOnePoleStepPrecise(inputFilter, preciseTanh(s));
-        frzAt[k] = frz;
-        inAt[k] = inputGain * (1.0f - frz) * (s - lp);
-    }
+        saturated[k] = preciseTanh(left[k] + right[k]);
 
     const double* sinTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
     float readAt[kChunk][kLines];
@@ -247,9 +240,9 @@ void BodeNetwork::processChunk(float* left, float* right, int n)
     for (size_t i = 1; i < kLines; ++i)
         uniform = uniform && (shifter[i].enabled && shifter[i].amount > 0.0f) == active;
     if (uniform)
-        shiftLinesSideBySide(left, right, n, frzAt, inAt, readAt, active);
+        shiftLinesSideBySide(left, right, n, saturated, readAt, active);
     else
-        shiftLinesOneByOne(left, right, n, frzAt, inAt, readAt);
+        shiftLinesOneByOne(left, right, n, saturated, readAt);
 }
 
 void BodeNetwork::mixAndWrite(float frz, float in, const float* recirculate, const float* read)
@@ -261,12 +254,13 @@ void BodeNetwork::mixAndWrite(float frz, float in, const float* recirculate, con
         glidesplit::write(line[i], mixVector[i] * K::kMixScale, read[i]);
 }
 
-void BodeNetwork::shiftLinesOneByOne(float* left, float* right, int n, const float* frzAt, const float* inAt,
+void BodeNetwork::shiftLinesOneByOne(float* left, float* right, int n, const float* saturated,
                                      const float (*readAt)[kLines])
 {
     for (int k = 0; k < n; ++k)
     {
-        const float frz = frzAt[k];
+        const float frz = freeze.step();
+        const float in = inputStep(left[k] + right[k], saturated[k], frz);
         const std::array<float, kLines> recirculate = postShift;
         for (size_t i = 0; i < kLines; ++i)
         {
@@ -276,14 +270,14 @@ void BodeNetwork::shiftLinesOneByOne(float* left, float* right, int n, const flo
             const float shifted = shifter[i].process(preShift[i]);
             postShift[i] = preShift[i] + (shifted - preShift[i]) * (1.0f - frz);
         }
-        mixAndWrite(frz, inAt[k], recirculate.data(), readAt[k]);
+        mixAndWrite(frz, in, recirculate.data(), readAt[k]);
         left[k] = preShift[0] + preShift[2] + preShift[4] + preShift[6];
         right[k] = 0.5f * preShift[0] + preShift[1] + preShift[3] + preShift[5] + preShift[7];
     }
 }
 
-void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const float* frzAt,
-                                       const float* inAt, const float (*readAt)[kLines], bool shifting)
+void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const float* saturated,
+                                       const float (*readAt)[kLines], bool shifting)
 {
     // The shifters' states by stage across the eight lines, so every step below is one loop over the
     // lines that the compiler turns into two four-wide operations: about 60 vector flops per sample for
@@ -327,7 +321,8 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
     alignas(16) double qc[kLines]{}, qs[kLines]{};
     for (int k = 0; k < n; ++k)
     {
-        const float frz = frzAt[k];
+        const float frz = freeze.step();
+        const float in = inputStep(left[k] + right[k], saturated[k], frz);
         const float thaw = 1.0f - frz;
         alignas(16) float recirculate[kLines];
         for (size_t i = 0; i < kLines; ++i)
@@ -406,7 +401,7 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
         // The mix goes into the chunk's table; the lines are written after the loop.
         float* v = mixAt[k];
         for (size_t i = 0; i < kLines; ++i)
-            v[i] = (frz == 0.0f ? recirculate[i] * gain[i] : recirculate[i]) + inAt[k];
+            v[i] = (frz == 0.0f ? recirculate[i] * gain[i] : recirculate[i]) + in;
         for (size_t h = 1; h < kLines; h *= 2)
             for (size_t s = 0; s < kLines; s += 2 * h)
                 for (size_t j = s; j < s + h; ++j)

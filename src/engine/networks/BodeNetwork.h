@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FastMath.h"
 #include "dsp/FrequencyShifter.h"
 #include "dsp/GlideDelay.h"
 #include "dsp/OnePoleSmoother.h"
@@ -35,7 +36,8 @@ struct BodeConstants
     every line's feedback path, so each recirculation moves the spectrum by the shift frequency. Per
     sample: one tanh and saturating low-pass, eight glide delays, eight quadrature reads for the delay
     modulation, a size-8 Walsh-Hadamard transform, eight one-pole low-passes and, with a shift, eight
-    shifters (a quadrature read and eight allpass stages each). */
+    shifters (a quadrature read and eight allpass stages each). The input's tanh is computed in double
+    precision; inside the input filter's recursion, whose coefficient is small, the rational tanh serves. */
 class BodeNetwork final : public ReverbNetwork
 {
 public:
@@ -75,14 +77,20 @@ private:
     void processSamples(float* left, float* right, int n);
     /** The same over a chunk: the reads line by line, the rest sample by sample. */
     void processChunk(float* left, float* right, int n);
+    /** The input high-pass and gain of one sample, given the sum of both channels, its tanh and the
+        sample's freeze amount. */
+    float inputStep(float sum, float saturatedSum, float frz)
+    {
+        return inputGain * (1.0f - frz) * (sum - satOnePoleRationalStep(inputFilter, saturatedSum));
+    }
     /** The mix of one sample from what recirculates, and the writes into the lines. */
     void mixAndWrite(float frz, float in, const float* recirculate, const float* read);
     /** Low-passes and shifters of a chunk through the shifters' own steps. */
-    void shiftLinesOneByOne(float* left, float* right, int n, const float* frzAt, const float* inAt,
+    void shiftLinesOneByOne(float* left, float* right, int n, const float* saturated,
                             const float (*readAt)[kLines]);
     /** The same with all eight shifters running or all idle (the usual cases), their states held across
         the lines. */
-    void shiftLinesSideBySide(float* left, float* right, int n, const float* frzAt, const float* inAt,
+    void shiftLinesSideBySide(float* left, float* right, int n, const float* saturated,
                               const float (*readAt)[kLines], bool shifting);
 };
 

@@ -1,6 +1,7 @@
 #include "engine/networks/GlassNetwork.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FastMath.h"
 #include "dsp/GlideDelaySplit.h"
 #include "dsp/PreciseTanh.h"
 #include "dsp/Primes.h"
@@ -146,7 +147,7 @@ void GlassNetwork::processSamples(float* left, float* right, int n)
         const float x = left[s] + right[s];
         const float frz = freeze.step();
         const float k = 1.0f - frz;
-        const float lp = satOnePoleStepPrecise(inputFilter, preciseTanh(x));
+        const float lp = satOnePoleRationalStep(inputFilter, preciseTanh(x));
         const float in = inputGain * k * (x - lp);
 
         // Line lengths: even lines follow the held bipolar draw mapped to 0..1, odd lines the unipolar
@@ -206,16 +207,9 @@ void GlassNetwork::processChunk(float* left, float* right, int n)
     // modulation, read and allpass, then the eight lines side by side sample by sample (low-pass, mix,
     // writes, EQ).
     const float depth = 7.0f * modDepth;
-    float frzAt[kChunk];
-    float inAt[kChunk];
+    float saturated[kChunk];
     for (int s = 0; s < n; ++s)
-    {
-        const float x = left[s] + right[s];
-        const float frz = freeze.step();
-        const float lp = satOnePoleStepPrecise(inputFilter, preciseTanh(x));
-        frzAt[s] = frz;
-        inAt[s] = inputGain * (1.0f - frz) * (x - lp);
-    }
+        saturated[s] = preciseTanh(left[s] + right[s]);
 
     float readAt[kChunk][kLines];
     float diffusedAt[kChunk][kLines];
@@ -256,9 +250,11 @@ void GlassNetwork::processChunk(float* left, float* right, int n)
     float sumAt[kChunk], diffAt[kChunk];
     for (int s = 0; s < n; ++s)
     {
-        const float frz = frzAt[s];
+        // The input filter steps here, where the lines' own recursion runs beside its chain of divisions.
+        const float x = left[s] + right[s];
+        const float frz = freeze.step();
         const float k = 1.0f - frz;
-        const float in = inAt[s];
+        const float in = inputGain * k * (x - satOnePoleRationalStep(inputFilter, saturated[s]));
         float* v = mixAt[s];
         if (frz == 0.0f)
         {

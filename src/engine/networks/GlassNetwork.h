@@ -41,7 +41,8 @@ constexpr std::array<GlassLineSpec, 8> kGlassLines = {{
 
     Per sample: one tanh and a saturating one-pole on the input, eight random-hold oscillator steps, eight
     interpolated line reads, eight allpasses, eight one-pole low-passes, a 24-add Hadamard transform and two
-    biquads. */
+    biquads. The input's tanh is computed in double precision (within a float step of the library's);
+    inside the input filter's recursion, whose coefficient is small, the rational tanh serves. */
 class GlassNetwork final : public ReverbNetwork
 {
 public:
