@@ -179,46 +179,58 @@ void FlowNetwork::smear(float* left, float* right, int n)
 
 void FlowNetwork::tank(float* left, float* right, int n)
 {
-    // The input side (its tanh and saturating filter) does not depend on the loop: a first pass over the
-    // block takes it off the loop's serial chain. The tanh are the library's, inlined.
-    for (int s = 0; s < n; ++s)
+    // The input's tanh does not depend on the loop: four at a time over a chunk first. The input filters'
+    // recursions step inside the loop, where its independent work hides their chains of divisions. The
+    // tanh are the library's, inlined.
+    constexpr int kChunk = 64;
+    for (int start = 0; start < n; start += kChunk)
     {
-        const float frz = freeze.step();
-        const float k = 1.0f - frz;
-        freezeAt[static_cast<size_t>(s)] = frz;
-        const float inL = left[s];
-        const float inR = right[s];
-        left[s] =
-            k * FlowConstants::inputGain * (inL - satOnePoleLibraryStep(inputFilterL, libraryTanh(inL)));
-        right[s] =
-            k * FlowConstants::inputGain * (inR - satOnePoleLibraryStep(inputFilterR, libraryTanh(inR)));
-    }
+        const int count = std::min(kChunk, n - start);
+        float* l = left + start;
+        float* r = right + start;
+        alignas(16) float satL[kChunk], satR[kChunk];
+        int done = 0;
+        for (; done + 4 <= count; done += 4)
+        {
+            libraryTanh4(l + done, satL + done);
+            libraryTanh4(r + done, satR + done);
+        }
+        for (; done < count; ++done)
+        {
+            satL[done] = libraryTanh(l[done]);
+            satR[done] = libraryTanh(r[done]);
+        }
 
-    for (int s = 0; s < n; ++s)
-    {
-        const float frz = freezeAt[static_cast<size_t>(s)];
-        const float k = 1.0f - frz;
+        for (int s = 0; s < count; ++s)
+        {
+            const float frz = freeze.step();
+            const float k = 1.0f - frz;
+            const float inL =
+                k * FlowConstants::inputGain * (l[s] - satOnePoleLibraryStep(inputFilterL, satL[s]));
+            const float inR =
+                k * FlowConstants::inputGain * (r[s] - satOnePoleLibraryStep(inputFilterR, satR[s]));
 
-        lfo.advanceRandomHold();
-        const float o = (static_cast<float>(lfo.heldUnipolar) * 0.25f - 0.125f) * depth;
-        lineL.setDelayMs(FlowConstants::lineMs + static_cast<double>(o));
-        lineR.setDelayMs(FlowConstants::lineMs - static_cast<double>(o));
+            lfo.advanceRandomHold();
+            const float o = (static_cast<float>(lfo.heldUnipolar) * 0.25f - 0.125f) * depth;
+            lineL.setDelayMs(FlowConstants::lineMs + static_cast<double>(o));
+            lineR.setDelayMs(FlowConstants::lineMs - static_cast<double>(o));
 
-        const float dL = lineL.process(previousL, 0.0f);
-        const float dR = lineR.process(previousR, 0.0f);
-        const float gain = frz != 0.0f ? 1.0f : decay;
+            const float dL = lineL.process(previousL, 0.0f);
+            const float dR = lineR.process(previousR, 0.0f);
+            const float gain = frz != 0.0f ? 1.0f : decay;
 
-        const float tL = dL * gain + left[s];
-        const float tR = dR * gain + right[s];
-        const float qL = satOnePoleLibraryStep(toneFilterL, libraryTanh(tL));
-        const float qR = satOnePoleLibraryStep(toneFilterR, libraryTanh(tR));
-        const float outL = chains.processLeft(tL * frz + qL * k);
-        const float outR = chains.processRight(tR * frz + qR * k);
+            const float tL = dL * gain + inL;
+            const float tR = dR * gain + inR;
+            const float qL = satOnePoleLibraryStep(toneFilterL, libraryTanh(tL));
+            const float qR = satOnePoleLibraryStep(toneFilterR, libraryTanh(tR));
+            const float outL = chains.processLeft(tL * frz + qL * k);
+            const float outR = chains.processRight(tR * frz + qR * k);
 
-        previousL = outL;
-        previousR = outR;
-        left[s] = outL;
-        right[s] = outR;
+            previousL = outL;
+            previousR = outR;
+            l[s] = outL;
+            r[s] = outR;
+        }
     }
 }
 

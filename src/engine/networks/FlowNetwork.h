@@ -87,7 +87,6 @@ private:
     SatOnePole inputFilterL, inputFilterR, toneFilterL, toneFilterR;
     AllpassChain4 chains;
     float previousL = 0.0f, previousR = 0.0f;
-    std::array<float, kMaxNetworkBlock> freezeAt{}; // the tank's freeze per sample of a piece
 };
 
 } // namespace tessmark
