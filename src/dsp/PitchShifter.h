@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FastMath.h"
 #include "dsp/GlideDelay.h"
 #include "dsp/QuadratureOsc.h"
 #include "dsp/TptOnePole.h"
@@ -52,6 +53,14 @@ struct PitchShifter
     /** Two sine steps, two glide-delay reads and one tanh per sample. */
     float process(float x)
     {
+        lastOutput = libraryTanh(processUnsaturated(x)); // std::tanh exactly, inlined
+        return lastOutput;
+    }
+
+    /** process() up to its final tanh, for callers that saturate many samples at once; they store the
+        last saturated value in lastOutput. */
+    float processUnsaturated(float x)
+    {
         oscA.advanceShape(KX_QuadratureOsc::sine);
         oscB.advanceShape(KX_QuadratureOsc::sine);
 
@@ -78,8 +87,7 @@ struct PitchShifter
         smoothed = sum + (smoothed - sum) * 0.75f;
         const float w = smoothed * shiftMix + (1.0f - shiftMix) * x;
         const float lp = highPass.lowpass(w);
-        lastOutput = std::tanh(w - lp);
-        return lastOutput;
+        return w - lp;
     }
 };
 

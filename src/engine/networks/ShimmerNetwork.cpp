@@ -1,5 +1,6 @@
 #include "engine/networks/ShimmerNetwork.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/GlideDelaySplit.h"
 
 #include <algorithm>
@@ -178,8 +179,8 @@ void ShimmerNetwork::processSamples(float* left, float* right, int n)
         const float loopR = lineR.process(feedbackR, 0.0f) * g + right[i] * (1.0f - frz) * K::kInputGain;
 
         // Frozen, the tone filters drop out of the loop so the held tail keeps its brightness.
-        const float tL = toneFilterL.process(std::tanh(loopL));
-        const float tR = toneFilterR.process(std::tanh(loopR));
+        const float tL = satOnePoleLibraryStep(toneFilterL, libraryTanh(loopL));
+        const float tR = satOnePoleLibraryStep(toneFilterR, libraryTanh(loopR));
         const float l = loopL * frz + tL * (1.0f - frz);
         const float rr = loopR * frz + tR * (1.0f - frz);
 
@@ -204,27 +205,42 @@ void ShimmerNetwork::processSamples(float* left, float* right, int n)
     }
 }
 
+namespace
+{
+/** The library tanh in place, four at a time. */
+void saturate(float* x, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        libraryTanh4(x + i, x + i);
+    for (; i < n; ++i)
+        x[i] = libraryTanh(x[i]);
+}
+} // namespace
+
 void ShimmerNetwork::runShifters(PitchShifter& a, PitchShifter& b, const float* semitones, const float* speed,
                                  const float* gate, const float* inA, const float* inB, float* out, int n)
 {
     // The pair's interval as setPairInterval sets it, sample by sample, with the power taken in the first
-    // pass; a shifter's own steps do not depend on the other shifters, so each runs alone over the chunk.
-    for (int i = 0; i < n; ++i)
+    // pass; a shifter's own steps do not depend on the other shifters, so each runs alone over the chunk,
+    // and its output tanh, which nothing feeds back, four samples at a time afterwards.
+    const auto run = [&](PitchShifter& shifter, const float* in, float* result)
     {
-        if (semitones[i] != 0.0f)
-            a.speed = speed[i];
-        else
-            a.setInterval(0.0f);
-        out[i] = a.process(0.5f * inA[i]) * gate[i];
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        if (semitones[i] != 0.0f)
-            b.speed = speed[i];
-        else
-            b.setInterval(0.0f);
-        out[kChunk + i] = b.process(0.5f * inB[i]) * gate[i];
-    }
+        for (int i = 0; i < n; ++i)
+        {
+            if (semitones[i] != 0.0f)
+                shifter.speed = speed[i];
+            else
+                shifter.setInterval(0.0f);
+            result[i] = shifter.processUnsaturated(0.5f * in[i]);
+        }
+        saturate(result, n);
+        shifter.lastOutput = result[n - 1];
+        for (int i = 0; i < n; ++i)
+            result[i] *= gate[i];
+    };
+    run(a, inA, out);
+    run(b, inB, out + kChunk);
 }
 
 void ShimmerNetwork::processChunk(float* left, float* right, int n)
@@ -235,6 +251,7 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
     const auto samplesPerMs = static_cast<float>(rate * 0.001);
     float readL[kChunk]{}, readR[kChunk]{}, l[kChunk]{}, rr[kChunk]{}, k1[kChunk]{}, k2[kChunk]{};
     float semis1[kChunk]{}, semis2[kChunk]{}, speed1[kChunk]{}, speed2[kChunk]{};
+    alignas(16) float loopAtL[kChunk]{}, loopAtR[kChunk]{}, frzAt[kChunk]{};
     int wl = lineL.writeIndex, wr = lineR.writeIndex;
     for (int i = 0; i < n; ++i)
     {
@@ -277,16 +294,27 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
         readR[i] = glidesplit::read(lineR, wr);
         wl = glidesplit::advance(lineL, wl);
         wr = glidesplit::advance(lineR, wr);
-        const float loopL = readL[i] * g + left[i] * (1.0f - frz) * K::kInputGain;
-        const float loopR = readR[i] * g + right[i] * (1.0f - frz) * K::kInputGain;
-
-        const float tL = toneFilterL.process(std::tanh(loopL));
-        const float tR = toneFilterR.process(std::tanh(loopR));
-        l[i] = loopL * frz + tL * (1.0f - frz);
-        rr[i] = loopR * frz + tR * (1.0f - frz);
+        loopAtL[i] = readL[i] * g + left[i] * (1.0f - frz) * K::kInputGain;
+        loopAtR[i] = readR[i] * g + right[i] * (1.0f - frz) * K::kInputGain;
+        frzAt[i] = frz;
 
         k1[i] = gate1.step();
         k2[i] = gate2.step();
+    }
+
+    // The tone filters' input tanh over the chunk, then their recursions.
+    alignas(16) float satL[kChunk], satR[kChunk];
+    std::copy(loopAtL, loopAtL + n, satL);
+    std::copy(loopAtR, loopAtR + n, satR);
+    saturate(satL, n);
+    saturate(satR, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float frz = frzAt[i];
+        const float tL = satOnePoleLibraryStep(toneFilterL, satL[i]);
+        const float tR = satOnePoleLibraryStep(toneFilterR, satR[i]);
+        l[i] = loopAtL[i] * frz + tL * (1.0f - frz);
+        rr[i] = loopAtR[i] * frz + tR * (1.0f - frz);
     }
 
     float pair1[2 * kChunk], pair2[2 * kChunk];
