@@ -254,16 +254,25 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     alignas(16) float u1[kChunk][HC::kBranches];
     for (int s = 0; s < count; ++s)
         libraryTanh4(y2[s], u1[s]);
-    alignas(16) float band[kChunk][HC::kBranches];
-    for (int s = 0; s < count; ++s)
+    // The high filter's step for a sample goes beside the low filter's step for the sample before, so
+    // the two recursions' chains run side by side.
+    alignas(16) float h1[kChunk][HC::kBranches], u2[kChunk][HC::kBranches], band[kChunk][HC::kBranches];
+    const auto lowStep = [&](int s)
     {
-        alignas(16) float h1[HC::kBranches], u2[HC::kBranches], h2[HC::kBranches];
-        lp1.processSaturated(u1[s], h1);
-        libraryTanh4(h1, u2);
-        lp2.processSaturatedRational(u2, h2);
+        alignas(16) float h2[HC::kBranches];
+        lp2.processSaturatedRational(u2[s], h2);
         for (size_t i = 0; i < HC::kBranches; ++i)
-            band[s][i] = h1[i] - h2[i];
+            band[s][i] = h1[s][i] - h2[i];
+    };
+    lp1.processSaturated(u1[0], h1[0]);
+    libraryTanh4(h1[0], u2[0]);
+    for (int s = 1; s < count; ++s)
+    {
+        lp1.processSaturated(u1[s], h1[s]);
+        lowStep(s - 1);
+        libraryTanh4(h1[s], u2[s]);
     }
+    lowStep(count - 1);
 
     for (size_t i = 0; i < branches.size(); ++i)
         for (int s = 0; s < count; ++s)
