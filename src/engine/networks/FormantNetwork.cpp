@@ -1,6 +1,7 @@
 #include "engine/networks/FormantNetwork.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/PreciseTan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,13 +50,14 @@ void FormantNetwork::reset()
 void FormantNetwork::designBand(size_t k, double fc)
 {
     // Biquad::setup's band-pass, step for step, without the gain terms a band-pass never uses: this runs
-    // three times a sample while Mod moves the formants. One tan each.
+    // three times a sample while Mod moves the formants. One tan each, from a rational within a few ulp
+    // of the library's: the designs come out the same to double rounding, far below the float output.
     Biquad& a = bandA[k];
     a.type = Biquad::bandpass;
     a.Fc = fc;
     a.Q = q;
     a.peakGain = 0.0;
-    const double w = std::tan(kPi * fc);
+    const double w = preciseTan(kPi * fc);
     const double ww = w * w;
     const double norm = 1.0 / (1.0 + w / q + ww);
     a.a0 = w / q * norm;
