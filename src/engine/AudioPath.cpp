@@ -398,9 +398,18 @@ void AudioPath::processChunk(juce::AudioBuffer<float>& buffer, int start, int le
     for (int n = 0; n < length; ++n)
     {
         // A settled smoother repeats its angle; the sine and cosine are then taken from the last sample.
+        const float before = mixSmoother.current;
         const float theta = mixSmoother.step() * halfPi;
         if (theta != mixGains.theta || !mixGains.valid)
             mixGains = {theta, std::sin(theta), std::cos(theta), true};
+        if (mixSmoother.current == before)
+        {
+            // Every later step repeats this one: the rest of the block mixes with constant gains.
+            for (int ch = 0; ch < copied; ++ch)
+                for (int m = n; m < length; ++m)
+                    out[ch][m] = wet[ch][m] * mixGains.wet + dry[ch][m] * mixGains.dry;
+            break;
+        }
         for (int ch = 0; ch < copied; ++ch)
             out[ch][n] = wet[ch][n] * mixGains.wet + dry[ch][n] * mixGains.dry;
     }
@@ -464,7 +473,20 @@ void AudioPath::gateInput(float* left, float* right, int length)
     float g = activeSmoother.current;
     for (int i = 0; i < length; ++i)
     {
+        const float before = g;
         g = activeSmoother.step();
+        if (g == before)
+        {
+            // Settled: every later step repeats this value, so the rest of the block is one gain (and the
+            // usual gain of exactly 1 leaves it as it is).
+            if (g != 1.0f)
+                for (int j = i; j < length; ++j)
+                {
+                    left[j] *= g;
+                    right[j] *= g;
+                }
+            break;
+        }
         left[i] *= g;
         right[i] *= g;
     }
