@@ -136,8 +136,7 @@ class HostedVst3Parameters : public ::testing::TestWithParam<Case>
 
 // A parameter a host moves must reach the processor in the blocks that follow, whichever call the host
 // makes and whether or not audio ran before: Mix 0 gives the dry input back, and fully wet another Type
-// gives another sound. The LV2 is left to HostedLv2: loading its library a second time into a process
-// that has also loaded the VST3 crashes in the library's static initialisation.
+// gives another sound. The LV2 is left to HostedLv2.
 TEST_P(HostedVst3Parameters, ReachTheAudio)
 {
     const auto& c = GetParam();

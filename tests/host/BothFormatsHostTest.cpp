@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+/** JUCE's LV2 host finds bundles under ~/.lv2 and the plug-in keeps its settings under the user's
+    folders: HOME points at a scratch folder holding a copy of the built LV2 bundle. */
+class ScratchHomeWithLv2
+{
+public:
+    ScratchHomeWithLv2() : previous(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
+    {
+        folder.createDirectory();
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        folder.getChildFile(".lv2").createDirectory();
+        copied = juce::File(KELVANE_LV2_BUNDLE).copyDirectoryTo(folder.getChildFile(".lv2/Kelvane.lv2"));
+    }
+    ~ScratchHomeWithLv2()
+    {
+        setenv("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    bool copied = false;
+
+private:
+    juce::String previous;
+    juce::File folder = juce::File::createTempFile("kelvane-home");
+};
+
+std::unique_ptr<juce::AudioPluginInstance> prepared(juce::AudioPluginFormat& format, const juce::String& file)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, file);
+    if (found.size() != 1)
+        return nullptr;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(*found[0], kRate, kBlock, error);
+    if (instance == nullptr)
+        return nullptr;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(juce::AudioChannelSet::stereo());
+    layout.outputBuses.add(juce::AudioChannelSet::stereo());
+    if (!instance->setBusesLayout(layout))
+        return nullptr;
+    instance->prepareToPlay(kRate, kBlock);
+    return instance;
+}
+
+/** A few blocks of a sine: the output must be finite and carry the signal (Mix defaults to 50 %). */
+void expectFiniteAudio(juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < kBlock; ++n)
+                buffer.setSample(ch, n, 0.5f * std::sin(0.05f * static_cast<float>(block * kBlock + n)));
+        instance.processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < kBlock; ++n)
+            {
+                const float s = buffer.getSample(ch, n);
+                ASSERT_TRUE(std::isfinite(s)) << "block " << block << ", channel " << ch << ", sample " << n;
+                energy += static_cast<double>(s) * static_cast<double>(s);
+            }
+    }
+    EXPECT_GT(energy, 1.0);
+}
+
+/** A host that offers both formats loads the VST3 and the LV2 binaries into one process, and unloads
+    and reloads them as instances come and go. Each binary must keep to its own statics: neither may
+    run on, keep pointers into, or tear down the other's, whichever comes first and whichever goes. */
+void runBothFormats(bool vst3First)
+{
+    ScratchHomeWithLv2 home;
+    ASSERT_TRUE(home.copied);
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
+    const auto load = [&](bool asVst3)
+    { return asVst3 ? prepared(vst3, KELVANE_VST3_BUNDLE) : prepared(lv2, KELVANE_LV2_URI); };
+    // Each load of a binary runs its static initialisation anew, and each unload its teardown; what one
+    // binary kept of the other's previous load would be left pointing at freed memory.
+    constexpr int rounds = 6;
+
+    auto first = load(vst3First);
+    ASSERT_NE(first, nullptr);
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        expectFiniteAudio(*first);
+        auto second = load(!vst3First);
+        ASSERT_NE(second, nullptr);
+        expectFiniteAudio(*second);
+        expectFiniteAudio(*first);
+        second.reset();
+        first.reset();
+        first = load(vst3First);
+        ASSERT_NE(first, nullptr);
+    }
+}
+} // namespace
+
+TEST(HostedBothFormats, Vst3ThenLv2InOneProcess)
+{
+    runBothFormats(true);
+}
+
+TEST(HostedBothFormats, Lv2ThenVst3InOneProcess)
+{
+    runBothFormats(false);
+}
