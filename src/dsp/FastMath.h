@@ -53,6 +53,37 @@ inline float fastTanh(float x)
     return std::fabs(x) < fasttanh::kTiny ? x : t;
 }
 
+/** fastTanh on four floats at once, bit for bit the scalar one (the same operations in the same order). */
+inline void fastTanh4(const float* in, float* out)
+{
+#if defined(__SSE2__)
+    const __m128 x = _mm_loadu_ps(in);
+    const __m128 c = _mm_set1_ps(fasttanh::kClamp), negC = _mm_set1_ps(-fasttanh::kClamp);
+    const __m128 above = _mm_cmpgt_ps(x, c), below = _mm_cmplt_ps(x, negC);
+    const __m128 xc =
+        _mm_or_ps(_mm_and_ps(above, c),
+                  _mm_andnot_ps(above, _mm_or_ps(_mm_and_ps(below, negC), _mm_andnot_ps(below, x))));
+    const __m128 x2 = _mm_mul_ps(xc, xc);
+    const __m128 x4 = _mm_mul_ps(x2, x2);
+    const auto k = [](float v) { return _mm_set1_ps(v); };
+    const __m128 lo = _mm_add_ps(k(4.89352455891786e-03f), _mm_mul_ps(k(6.37261928875436e-04f), x2));
+    const __m128 mid = _mm_add_ps(k(1.48572235717979e-05f), _mm_mul_ps(k(5.12229709037114e-08f), x2));
+    const __m128 hi = _mm_add_ps(k(-8.60467152213735e-11f), _mm_mul_ps(k(2.00018790482477e-13f), x2));
+    const __m128 top = _mm_mul_ps(k(-2.76076847742355e-16f), x4);
+    const __m128 num = _mm_add_ps(lo, _mm_mul_ps(x4, _mm_add_ps(mid, _mm_mul_ps(x4, _mm_add_ps(hi, top)))));
+    const __m128 den = _mm_add_ps(
+        _mm_add_ps(k(4.89352518554385e-03f), _mm_mul_ps(k(2.26843463243900e-03f), x2)),
+        _mm_mul_ps(x4, _mm_add_ps(k(1.18534705686654e-04f), _mm_mul_ps(k(1.19825839466702e-06f), x2))));
+    const __m128 t = _mm_div_ps(_mm_mul_ps(xc, num), den);
+    const __m128 absX = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    const __m128 tiny = _mm_cmplt_ps(absX, k(fasttanh::kTiny));
+    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(tiny, x), _mm_andnot_ps(tiny, t)));
+#else
+    for (int i = 0; i < 4; ++i)
+        out[i] = fastTanh(in[i]);
+#endif
+}
+
 /** SatOnePole::process with the rational tanh and one division instead of a tanh and two: tanh(A)/A comes
     straight from the rational in A squared (beyond the clamp it is tanh(c) c / |A|, as the clamped tanh
     over A), and y = v / (k g + 1) is folded into one quotient. Matches the plain step to float rounding. */

@@ -519,7 +519,13 @@ void AudioPath::applyOutputStage(float* left, float* right, int length)
     {
         // The rational tanh (relative error about 4e-7, below -120 dB) instead of two library calls per
         // frame, which cost as much as a light network.
-        for (int i = 0; i < length; ++i)
+        int i = 0;
+        for (; i + 4 <= length; i += 4)
+        {
+            fastTanh4(left + i, left + i);
+            fastTanh4(right + i, right + i);
+        }
+        for (; i < length; ++i)
         {
             left[i] = fastTanh(left[i]);
             right[i] = fastTanh(right[i]);

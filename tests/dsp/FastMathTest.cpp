@@ -96,6 +96,39 @@ TEST(LibraryTanh, FourLanesAreTheLibraryTanh)
     EXPECT_EQ(mismatches, 0) << "first at " << first;
 }
 
+// The four-lane rational is the scalar one bit for bit: across the clamp, the tiny-argument switch, both
+// signs, infinities and NaN.
+TEST(FastTanh, FourLanesAreTheScalarOne)
+{
+    int64_t mismatches = 0;
+    for (uint32_t bits = 0; bits < 0xff800000u; bits += 40961u)
+    {
+        float in[4];
+        for (uint32_t lane = 0; lane < 4; ++lane)
+        {
+            const uint32_t b = bits + lane * 0x00800001u;
+            std::memcpy(&in[lane], &b, sizeof b);
+        }
+        float out[4];
+        fastTanh4(in, out);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float want = fastTanh(in[lane]);
+            if (!(sameBits(out[lane], want) || (std::isnan(want) && std::isnan(out[lane]))))
+                ++mismatches;
+        }
+    }
+    const float special[4] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(), 7.9053111f};
+    float out[4];
+    fastTanh4(special, out);
+    EXPECT_EQ(out[0], 1.0f * fastTanh(special[0]));
+    EXPECT_EQ(out[1], fastTanh(special[1]));
+    EXPECT_TRUE(std::isnan(out[2]));
+    EXPECT_TRUE(sameBits(out[3], fastTanh(special[3])));
+    EXPECT_EQ(mismatches, 0);
+}
+
 // Four lanes all below 1 in magnitude take a shorter path of their own: every branch of it, densely.
 TEST(LibraryTanh, FourSmallLanesAreTheLibraryTanh)
 {
