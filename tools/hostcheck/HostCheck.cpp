@@ -121,7 +121,7 @@ int main(int argc, char* argv[])
                                      48000.0f);
             block.setSample(0, n, x);
             block.setSample(1, n, x);
-            inEnergy += 2.0 * x * x;
+            inEnergy += 2.0 * static_cast<double>(x) * static_cast<double>(x);
         }
         instance->processBlock(block, midi);
         for (int ch = 0; ch < 2; ++ch)
@@ -130,8 +130,8 @@ int main(int argc, char* argv[])
                 const float y = block.getSample(ch, n);
                 finite = finite && std::isfinite(y);
                 peak = std::max(peak, std::abs(y));
-                outEnergy += static_cast<double>(y) * y;
-                windowEnergy += static_cast<double>(y) * y;
+                outEnergy += static_cast<double>(y) * static_cast<double>(y);
+                windowEnergy += static_cast<double>(y) * static_cast<double>(y);
             }
         if ((start / blockSize + 1) % 24 == 0) // every 256 ms
         {
