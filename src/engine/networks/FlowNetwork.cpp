@@ -2,6 +2,7 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
+#include "dsp/GlideDelaySplit.h"
 #include "dsp/Primes.h"
 
 #include <algorithm>
@@ -152,6 +153,16 @@ void allpassRun(FixedAllpass& ap, float g, float* x, int len)
     ap.writeIndex = w + len >= cap ? w + len - cap : w + len;
 }
 
+/** The library tanh of n samples, four at a time. */
+void saturate4(const float* x, float* y, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        libraryTanh4(x + i, y + i);
+    for (; i < n; ++i)
+        y[i] = libraryTanh(x[i]);
+}
+
 } // namespace
 
 void FlowNetwork::smear(float* left, float* right, int n)
@@ -179,58 +190,110 @@ void FlowNetwork::smear(float* left, float* right, int n)
 
 void FlowNetwork::tank(float* left, float* right, int n)
 {
-    // The input's tanh does not depend on the loop: four at a time over a chunk first. The input filters'
-    // recursions step inside the loop, where its independent work hides their chains of divisions. The
-    // tanh are the library's, inlined.
     constexpr int kChunk = 64;
+    const float swingMs = 0.125f * std::fabs(depth); // the lines wander this far either way
+    const auto msScale = static_cast<float>(rate * 0.001);
+    const auto lowest = (static_cast<float>(FlowConstants::lineMs) - swingMs - 1.0f) * msScale;
+    const auto highest = (static_cast<float>(FlowConstants::lineMs) + swingMs + 1.0f) * msScale;
     for (int start = 0; start < n; start += kChunk)
     {
         const int count = std::min(kChunk, n - start);
-        float* l = left + start;
-        float* r = right + start;
-        alignas(16) float satL[kChunk], satR[kChunk];
-        int done = 0;
-        for (; done + 4 <= count; done += 4)
-        {
-            libraryTanh4(l + done, satL + done);
-            libraryTanh4(r + done, satR + done);
-        }
-        for (; done < count; ++done)
-        {
-            satL[done] = libraryTanh(l[done]);
-            satR[done] = libraryTanh(r[done]);
-        }
+        if (glidesplit::runFits(lineL, count, lowest, highest) &&
+            glidesplit::runFits(lineR, count, lowest, highest))
+            tankChunk(left + start, right + start, count);
+        else
+            tankSamples(left + start, right + start, count);
+    }
+}
 
-        for (int s = 0; s < count; ++s)
-        {
-            const float frz = freeze.step();
-            const float k = 1.0f - frz;
-            const float inL =
-                k * FlowConstants::inputGain * (l[s] - satOnePoleLibraryStep(inputFilterL, satL[s]));
-            const float inR =
-                k * FlowConstants::inputGain * (r[s] - satOnePoleLibraryStep(inputFilterR, satR[s]));
+void FlowNetwork::tankChunk(float* l, float* r, int count)
+{
+    // The lines are read at least a chunk after they were written, so their reads go first. The tanh that
+    // do not sit inside a recursion (the input's, and the tone filters' inputs) run four at a time; the
+    // filters' recursions step in their own loops. The tanh are the library's, inlined.
+    constexpr int kChunk = 64;
+    alignas(16) float satL[kChunk], satR[kChunk];
+    saturate4(l, satL, count);
+    saturate4(r, satR, count);
 
-            lfo.advanceRandomHold();
-            const float o = (static_cast<float>(lfo.heldUnipolar) * 0.25f - 0.125f) * depth;
-            lineL.setDelayMs(FlowConstants::lineMs + static_cast<double>(o));
-            lineR.setDelayMs(FlowConstants::lineMs - static_cast<double>(o));
+    alignas(16) float frzAt[kChunk], readL[kChunk], readR[kChunk], tL[kChunk]{}, tR[kChunk]{};
+    int wl = lineL.writeIndex, wr = lineR.writeIndex;
+    for (int s = 0; s < count; ++s)
+    {
+        const float frz = freeze.step();
+        const float k = 1.0f - frz;
+        frzAt[s] = frz;
+        const float inL =
+            k * FlowConstants::inputGain * (l[s] - satOnePoleLibraryStep(inputFilterL, satL[s]));
+        const float inR =
+            k * FlowConstants::inputGain * (r[s] - satOnePoleLibraryStep(inputFilterR, satR[s]));
 
-            const float dL = lineL.process(previousL, 0.0f);
-            const float dR = lineR.process(previousR, 0.0f);
-            const float gain = frz != 0.0f ? 1.0f : decay;
+        lfo.advanceRandomHold();
+        const float o = (static_cast<float>(lfo.heldUnipolar) * 0.25f - 0.125f) * depth;
+        lineL.setDelayMs(FlowConstants::lineMs + static_cast<double>(o));
+        lineR.setDelayMs(FlowConstants::lineMs - static_cast<double>(o));
+        readL[s] = glidesplit::read(lineL, wl);
+        readR[s] = glidesplit::read(lineR, wr);
+        wl = glidesplit::advance(lineL, wl);
+        wr = glidesplit::advance(lineR, wr);
 
-            const float tL = dL * gain + inL;
-            const float tR = dR * gain + inR;
-            const float qL = satOnePoleLibraryStep(toneFilterL, libraryTanh(tL));
-            const float qR = satOnePoleLibraryStep(toneFilterR, libraryTanh(tR));
-            const float outL = chains.processLeft(tL * frz + qL * k);
-            const float outR = chains.processRight(tR * frz + qR * k);
+        const float gain = frz != 0.0f ? 1.0f : decay;
+        tL[s] = readL[s] * gain + inL;
+        tR[s] = readR[s] * gain + inR;
+    }
+    saturate4(tL, satL, count);
+    saturate4(tR, satR, count);
 
-            previousL = outL;
-            previousR = outR;
-            l[s] = outL;
-            r[s] = outR;
-        }
+    for (int s = 0; s < count; ++s)
+    {
+        const float frz = frzAt[s];
+        const float k = 1.0f - frz;
+        const float qL = satOnePoleLibraryStep(toneFilterL, satL[s]);
+        const float qR = satOnePoleLibraryStep(toneFilterR, satR[s]);
+        const float outL = chains.processLeft(tL[s] * frz + qL * k);
+        const float outR = chains.processRight(tR[s] * frz + qR * k);
+
+        // What the lines took in at this sample: the previous sample's output.
+        glidesplit::write(lineL, previousL, readL[s]);
+        glidesplit::write(lineR, previousR, readR[s]);
+        previousL = outL;
+        previousR = outR;
+        l[s] = outL;
+        r[s] = outR;
+    }
+}
+
+void FlowNetwork::tankSamples(float* l, float* r, int count)
+{
+    for (int s = 0; s < count; ++s)
+    {
+        const float frz = freeze.step();
+        const float k = 1.0f - frz;
+        const float inL =
+            k * FlowConstants::inputGain * (l[s] - satOnePoleLibraryStep(inputFilterL, libraryTanh(l[s])));
+        const float inR =
+            k * FlowConstants::inputGain * (r[s] - satOnePoleLibraryStep(inputFilterR, libraryTanh(r[s])));
+
+        lfo.advanceRandomHold();
+        const float o = (static_cast<float>(lfo.heldUnipolar) * 0.25f - 0.125f) * depth;
+        lineL.setDelayMs(FlowConstants::lineMs + static_cast<double>(o));
+        lineR.setDelayMs(FlowConstants::lineMs - static_cast<double>(o));
+
+        const float dL = lineL.process(previousL, 0.0f);
+        const float dR = lineR.process(previousR, 0.0f);
+        const float gain = frz != 0.0f ? 1.0f : decay;
+
+        const float tL = dL * gain + inL;
+        const float tR = dR * gain + inR;
+        const float qL = satOnePoleLibraryStep(toneFilterL, libraryTanh(tL));
+        const float qR = satOnePoleLibraryStep(toneFilterR, libraryTanh(tR));
+        const float outL = chains.processLeft(tL * frz + qL * k);
+        const float outR = chains.processRight(tR * frz + qR * k);
+
+        previousL = outL;
+        previousR = outR;
+        l[s] = outL;
+        r[s] = outR;
     }
 }
 

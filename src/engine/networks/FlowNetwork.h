@@ -68,6 +68,10 @@ private:
     void processPiece(float* left, float* right, int n);
     void smear(float* left, float* right, int n);
     void tank(float* left, float* right, int n);
+    /** The tank over a chunk whose line reads all precede its writes, stage by stage. */
+    void tankChunk(float* l, float* r, int count);
+    /** The tank sample by sample, in the plain order. */
+    void tankSamples(float* l, float* r, int count);
 
     double rate = 44100.0;
     EngineValues values;

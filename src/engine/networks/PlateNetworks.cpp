@@ -1,8 +1,7 @@
 #include "engine/networks/PlateNetworks.h"
 
-#include "dsp/GlideDelaySplit.h"
-
 #include "dsp/FastMath.h"
+#include "dsp/GlideDelaySplit.h"
 
 #include <algorithm>
 #include <cmath>
