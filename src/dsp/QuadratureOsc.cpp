@@ -100,29 +100,6 @@ float KX_QuadratureOsc::nextRandomFloat()
     return std::min(result, 0.99999988f);
 }
 
-void KX_QuadratureOsc::advanceShape(int shapeIndex)
-{
-    if (shapeIndex >= 0 && shapeIndex < kNumTables)
-    {
-        const int k = static_cast<int>(phase);
-        const int k0 = wrapIndex(k, tableSize);
-        const int k1 = wrapIndex(k + 1, tableSize);
-        const auto f = static_cast<double>(phase - static_cast<float>(k));
-        const double* t = tables + shapeIndex * kTableSize;
-        value = f * t[k1] + (1.0 - f) * t[k0];
-    }
-    else if (shapeIndex == rand)
-    {
-        value = heldBipolar;
-    }
-    else if (shapeIndex == randSmooth)
-    {
-        smoothCurrent = randomTarget * smoothB + smoothCurrent * smoothA;
-        value = static_cast<double>(smoothCurrent);
-    }
-    advancePhase(increment);
-}
-
 void KX_QuadratureOsc::advanceScaled(double scale)
 {
     if (shape >= 0 && shape < kNumTables)

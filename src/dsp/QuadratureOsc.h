@@ -49,8 +49,30 @@ public:
     /** Replaces the generator state (tests, reproducible renders). */
     void setSeed(int64_t seed) { randomSeed = static_cast<uint64_t>(seed); }
 
-    /** One linear-interpolated step of the given shape (two table reads). */
-    void advanceShape(int shapeIndex);
+    /** One linear-interpolated step of the given shape (two table reads). Inline: the networks call it
+        every sample with a constant shape. */
+    void advanceShape(int shapeIndex)
+    {
+        if (shapeIndex >= 0 && shapeIndex < kNumTables)
+        {
+            const int k = static_cast<int>(phase);
+            const int k0 = wrapIndex(k, tableSize);
+            const int k1 = wrapIndex(k + 1, tableSize);
+            const auto f = static_cast<double>(phase - static_cast<float>(k));
+            const double* t = tables + shapeIndex * kTableSize;
+            value = f * t[k1] + (1.0 - f) * t[k0];
+        }
+        else if (shapeIndex == rand)
+        {
+            value = heldBipolar;
+        }
+        else if (shapeIndex == randSmooth)
+        {
+            smoothCurrent = randomTarget * smoothB + smoothCurrent * smoothA;
+            value = static_cast<double>(smoothCurrent);
+        }
+        advancePhase(increment);
+    }
     /** advanceShape with the shape field. */
     void advance() override { advanceShape(shape); }
     /** One Hermite-interpolated step (four table reads), the phase moving by scale * increment. */
