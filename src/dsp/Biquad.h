@@ -33,6 +33,13 @@ struct Biquad
         z2 = 0.0;
     }
 
+    /** Whether process() would return its input exactly: a design that came out as the identity (a peak
+        at 0 dB does) with its state at rest. It then stays at rest, so callers may skip it. */
+    bool passesThrough() const noexcept
+    {
+        return a0 == 1.0 && a1 == b1 && a2 == b2 && z1 == 0.0 && z2 == 0.0;
+    }
+
     /** Five multiplies in double precision. */
     double process(double x)
     {

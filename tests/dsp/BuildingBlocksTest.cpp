@@ -460,6 +460,28 @@ TEST(Biquad, PeakAtZeroDbIsTransparent)
         }
 }
 
+// The networks skip an EQ that says it passes through: it must then be exactly the identity, and must not
+// say so while a boosted past still rings in its state.
+TEST(Biquad, PassesThroughOnlyWhenExactlyTransparent)
+{
+    for (const double fs : {22050.0, 44100.0, 48000.0, 96000.0, 192000.0})
+    {
+        Biquad b;
+        b.setup(Biquad::peak, 1500.0 / fs, 0.618, 0.0);
+        ASSERT_TRUE(b.passesThrough()) << fs;
+        for (float v : noise(500))
+            ASSERT_EQ(static_cast<float>(b.process(static_cast<double>(v))), v) << fs;
+        EXPECT_TRUE(b.passesThrough()) << fs;
+
+        b.setup(Biquad::peak, 1500.0 / fs, 0.618, 6.0);
+        EXPECT_FALSE(b.passesThrough());
+        for (float v : noise(50))
+            b.process(static_cast<double>(v));
+        b.setup(Biquad::peak, 1500.0 / fs, 0.618, 0.0);
+        EXPECT_FALSE(b.passesThrough()) << "state still ringing";
+    }
+}
+
 TEST(Biquad, ResponsesAtTheirCharacteristicFrequencies)
 {
     const double fs = 48000.0;

@@ -140,6 +140,8 @@ bool GlassNetwork::chunkFits(int len) const
 
 void GlassNetwork::processSamples(float* left, float* right, int n)
 {
+    // A 0 dB EQ at rest returns its input exactly: skip it.
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     const float depth = 7.0f * modDepth;
 
     for (int s = 0; s < n; ++s)
@@ -195,13 +197,15 @@ void GlassNetwork::processSamples(float* left, float* right, int n)
             output[0] + output[1] + output[2] + output[3] + output[4] + output[5] + output[6] + output[7];
         const float diff =
             output[0] - output[1] + output[2] - output[3] + output[4] - output[5] + output[6] - output[7];
-        left[s] = static_cast<float>(eqL.process(0.4f * sum));
-        right[s] = static_cast<float>(eqR.process(0.5f * diff));
+        left[s] = eqPass ? 0.4f * sum : static_cast<float>(eqL.process(0.4f * sum));
+        right[s] = eqPass ? 0.5f * diff : static_cast<float>(eqR.process(0.5f * diff));
     }
 }
 
 void GlassNetwork::processChunk(float* left, float* right, int n)
 {
+    // A 0 dB EQ at rest returns its input exactly: skip it.
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     // Every line is read at least n samples after it was written, so within the chunk a line's reads, and
     // the allpass they feed, depend only on the past: the input filter runs first, then each line's
     // modulation, read and allpass, then the eight lines side by side sample by sample (low-pass, mix,
@@ -298,8 +302,8 @@ void GlassNetwork::processChunk(float* left, float* right, int n)
     }
     for (int s = 0; s < n; ++s)
     {
-        left[s] = static_cast<float>(eqL.process(0.4f * sumAt[s]));
-        right[s] = static_cast<float>(eqR.process(0.5f * diffAt[s]));
+        left[s] = eqPass ? 0.4f * sumAt[s] : static_cast<float>(eqL.process(0.4f * sumAt[s]));
+        right[s] = eqPass ? 0.5f * diffAt[s] : static_cast<float>(eqR.process(0.5f * diffAt[s]));
     }
 }
 

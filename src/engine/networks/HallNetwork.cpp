@@ -188,6 +188,8 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
 void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                                SatOnePoleLanes4& lp2)
 {
+    // A 0 dB EQ at rest returns its input exactly: skip it.
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     // Every line read of the chunk is older than the chunk, so the ring's branches wait on each other only
     // through their filters' states. First, sample by sample, the input stage, the modulation, the line
     // reads and the allpasses; then the band-pass filters over the chunk, where the tanh of their inputs
@@ -281,16 +283,18 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     for (int s = 0; s < count; ++s)
     {
         const float* os = o[s];
-        l[s] = static_cast<float>(
-            eqL.process(static_cast<double>(HC::tapMain * os[0] + HC::tapSide * os[1] + os[2])));
-        r[s] = static_cast<float>(
-            eqR.process(static_cast<double>(HC::tapMain * os[3] + HC::tapSide * os[0] + os[2])));
+        const float tapL = HC::tapMain * os[0] + HC::tapSide * os[1] + os[2];
+        const float tapR = HC::tapMain * os[3] + HC::tapSide * os[0] + os[2];
+        l[s] = eqPass ? tapL : static_cast<float>(eqL.process(static_cast<double>(tapL)));
+        r[s] = eqPass ? tapR : static_cast<float>(eqR.process(static_cast<double>(tapR)));
     }
 }
 
 void HallNetwork::processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                                  SatOnePoleLanes4& lp2)
 {
+    // A 0 dB EQ at rest returns its input exactly: skip it.
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     // A line gliding up from no delay may pass its own input through: one branch after the other.
     const double msToSamplesHalf = rate * 0.5 * 0.001;
     const auto lineScale = rate * 0.001;
@@ -339,10 +343,10 @@ void HallNetwork::processSamples(float* l, float* r, int count, float loopGain, 
         }
         previousOutput = o[3];
 
-        l[s] = static_cast<float>(
-            eqL.process(static_cast<double>(HC::tapMain * o[0] + HC::tapSide * o[1] + o[2])));
-        r[s] = static_cast<float>(
-            eqR.process(static_cast<double>(HC::tapMain * o[3] + HC::tapSide * o[0] + o[2])));
+        const float tapL = HC::tapMain * o[0] + HC::tapSide * o[1] + o[2];
+        const float tapR = HC::tapMain * o[3] + HC::tapSide * o[0] + o[2];
+        l[s] = eqPass ? tapL : static_cast<float>(eqL.process(static_cast<double>(tapL)));
+        r[s] = eqPass ? tapR : static_cast<float>(eqR.process(static_cast<double>(tapR)));
     }
 }
 

@@ -210,6 +210,8 @@ void Plate1Network::process(float* left, float* right, int n)
 
 void Plate1Network::processChunk(float* l, float* r, int count)
 {
+    // A 0 dB EQ at rest returns its input exactly: skip it.
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     const auto msScale = static_cast<float>(rate * 0.001);
     const float depth = modDepth * loopGain; // the lines wander less as the tank gets shorter
     const double* sineTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
@@ -244,13 +246,15 @@ void Plate1Network::processChunk(float* l, float* r, int count)
         const float out2 = half2[1].process(half2[0].process(x + h2, PC::diffusion), PC::diffusion);
         lineB.write(out2);
 
-        l[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
-        r[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
+        l[s] = eqPass ? out1 : static_cast<float>(eqL.process(static_cast<double>(out1)));
+        r[s] = eqPass ? out2 : static_cast<float>(eqR.process(static_cast<double>(out2)));
     }
 }
 
 void Plate1Network::processSamples(float* l, float* r, int count)
 {
+    // A 0 dB EQ at rest returns its input exactly: skip it.
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     const auto msScale = static_cast<float>(rate * 0.001);
     const float depth = modDepth * loopGain;
     const double* sineTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
@@ -275,8 +279,8 @@ void Plate1Network::processSamples(float* l, float* r, int count)
         const float out2 = half2[1].process(half2[0].process(x + h2, PC::diffusion), PC::diffusion);
         lineB.write(out2);
 
-        l[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
-        r[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
+        l[s] = eqPass ? out1 : static_cast<float>(eqL.process(static_cast<double>(out1)));
+        r[s] = eqPass ? out2 : static_cast<float>(eqR.process(static_cast<double>(out2)));
     }
 }
 
@@ -355,6 +359,8 @@ void Plate2Network::process(float* left, float* right, int n)
 
 void Plate2Network::processChunk(float* l, float* r, int count)
 {
+    // A 0 dB EQ at rest returns its input exactly: skip it.
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     const auto msScale = static_cast<float>(rate * 0.001);
     const float depth = modDepth * loopGain;
 
@@ -411,13 +417,15 @@ void Plate2Network::processChunk(float* l, float* r, int count)
         const float out2 = half2Last.process(z2, PC::diffusion);
         lineB.write(out2);
 
-        l[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
-        r[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
+        l[s] = eqPass ? out1 : static_cast<float>(eqL.process(static_cast<double>(out1)));
+        r[s] = eqPass ? out2 : static_cast<float>(eqR.process(static_cast<double>(out2)));
     }
 }
 
 void Plate2Network::processSamples(float* l, float* r, int count)
 {
+    // A 0 dB EQ at rest returns its input exactly: skip it.
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     const auto msScale = static_cast<float>(rate * 0.001);
     const float depth = modDepth * loopGain;
     for (int s = 0; s < count; ++s)
@@ -456,8 +464,8 @@ void Plate2Network::processSamples(float* l, float* r, int count)
         const float out2 = half2Last.process(z2, PC::diffusion);
         lineB.write(out2);
 
-        l[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
-        r[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
+        l[s] = eqPass ? out1 : static_cast<float>(eqL.process(static_cast<double>(out1)));
+        r[s] = eqPass ? out2 : static_cast<float>(eqR.process(static_cast<double>(out2)));
     }
 }
 
