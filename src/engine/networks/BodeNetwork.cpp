@@ -319,6 +319,13 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
     for (size_t i = 0; i < kLines; ++i)
         gain[i] = decay[i];
     alignas(16) double qc[kLines]{}, qs[kLines]{};
+    // The eight shifters share one shift frequency and start in phase, so their oscillators step in lock:
+    // one table read then serves all eight.
+    bool inLock = true;
+    for (size_t i = 1; i < kLines; ++i)
+        inLock = inLock && shifter[i].osc.phase == shifter[0].osc.phase &&
+                 shifter[i].osc.increment == shifter[0].osc.increment &&
+                 shifter[i].osc.tableSize == shifter[0].osc.tableSize;
     for (int k = 0; k < n; ++k)
     {
         const float frz = freeze.step();
@@ -342,18 +349,50 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
         }
         else
         {
-            for (size_t i = 0; i < kLines; ++i)
+            if (inLock)
             {
-                auto& osc = shifter[i].osc;
+                auto& lead = shifter[0].osc;
+                double sine = 0.0, cosine = 0.0;
                 if (k + 1 < n)
                 {
-                    readSinCos(osc, sinTable, cosTable, qs[i], qc[i]);
+                    readSinCos(lead, sinTable, cosTable, sine, cosine);
                 }
                 else
                 {
-                    osc.readQuadrature();
-                    qc[i] = osc.quadCos;
-                    qs[i] = osc.quadSin;
+                    lead.readQuadrature();
+                    sine = lead.quadSin;
+                    cosine = lead.quadCos;
+                }
+                for (size_t i = 0; i < kLines; ++i)
+                {
+                    qs[i] = sine;
+                    qc[i] = cosine;
+                }
+                if (k + 1 == n)
+                    for (size_t i = 1; i < kLines; ++i)
+                    {
+                        auto& osc = shifter[i].osc;
+                        osc.phase = lead.phase;
+                        osc.quadSin = lead.quadSin;
+                        osc.quadCos = lead.quadCos;
+                        osc.quadSquare = lead.quadSquare;
+                    }
+            }
+            else
+            {
+                for (size_t i = 0; i < kLines; ++i)
+                {
+                    auto& osc = shifter[i].osc;
+                    if (k + 1 < n)
+                    {
+                        readSinCos(osc, sinTable, cosTable, qs[i], qc[i]);
+                    }
+                    else
+                    {
+                        osc.readQuadrature();
+                        qc[i] = osc.quadCos;
+                        qs[i] = osc.quadSin;
+                    }
                 }
             }
 
