@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessmark
 {
@@ -441,18 +442,9 @@ void AudioPath::runWetChain(int length)
         engine.getInputDiffuser().process(left, right, n, diffuseNormalised);
 
     engine.process(left, right, n);
-    applyOutputStage(left, right, n);
-
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] = dcBlockL.highpass(left[i]);
-        right[i] = dcBlockR.highpass(right[i]);
-    }
+    const bool finite = applyOutputStage(left, right, n);
 
     // Last line of defence: a network that blew up must not reach the host, and must not stay blown up.
-    bool finite = true;
-    for (int i = 0; i < n && finite; ++i)
-        finite = std::isfinite(left[i]) && std::isfinite(right[i]);
     if (!finite)
     {
         block.clear();
@@ -513,8 +505,19 @@ void AudioPath::gateInput(float* left, float* right, int length)
     }
 }
 
-void AudioPath::applyOutputStage(float* left, float* right, int length)
+bool AudioPath::applyOutputStage(float* left, float* right, int length)
 {
+    // The DC blockers' recursions step in the same loops as the saturation, whose independent work hides
+    // their latency; whether everything stayed finite is gathered on the way, without a branch.
+    bool finite = true;
+    const auto blockDc = [&](int i)
+    {
+        left[i] = dcBlockL.highpass(left[i]);
+        right[i] = dcBlockR.highpass(right[i]);
+        finite = finite && (std::fabs(left[i]) <= std::numeric_limits<float>::max()) &
+                               (std::fabs(right[i]) <= std::numeric_limits<float>::max());
+    };
+
     if (!limitOn)
     {
         // The rational tanh (relative error about 4e-7, below -120 dB) instead of two library calls per
@@ -524,13 +527,16 @@ void AudioPath::applyOutputStage(float* left, float* right, int length)
         {
             fastTanh4(left + i, left + i);
             fastTanh4(right + i, right + i);
+            for (int j = i; j < i + 4; ++j)
+                blockDc(j);
         }
         for (; i < length; ++i)
         {
             left[i] = fastTanh(left[i]);
             right[i] = fastTanh(right[i]);
+            blockDc(i);
         }
-        return;
+        return finite;
     }
 
     const float fourOverPi = 4.0f / juce::MathConstants<float>::pi;
@@ -547,7 +553,9 @@ void AudioPath::applyOutputStage(float* left, float* right, int length)
         const float gain = limiter.grSmoothed > -100.0f ? std::pow(10.0f, 0.05f * limiter.grSmoothed) : 0.0f;
         left[i] = gain * fourOverPi * std::atan(left[i]);
         right[i] = gain * fourOverPi * std::atan(right[i]);
+        blockDc(i);
     }
+    return finite;
 }
 
 } // namespace tessmark

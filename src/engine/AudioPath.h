@@ -51,7 +51,8 @@ private:
     void processChunk(juce::AudioBuffer<float>& buffer, int start, int length, bool stereo);
     void runWetChain(int length);
     void gateInput(float* left, float* right, int length);
-    void applyOutputStage(float* left, float* right, int length);
+    /** Saturation (tanh or limiter) and the DC blockers in place; false when any output is not finite. */
+    bool applyOutputStage(float* left, float* right, int length);
     bool mayIdle() const noexcept { return idleAllowed && !freezeOn; }
     void countQuietSamples(int length, int copied);
     void enterIdle();
