@@ -3,6 +3,7 @@
 #include "core/KelvaneAudioProcessor.h"
 #include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
+#include "engine/OversamplerDesign.h"
 #include "engine/ReverbEngine.h"
 
 #include <algorithm>
@@ -61,6 +62,10 @@ AudioPath::AudioPath(KelvaneAudioProcessor& owner, ReverbEngine& reverbEngine)
         PathConstants::oversamplerStopbandUp, PathConstants::oversamplerTransitionDown,
         PathConstants::oversamplerStopbandDown);
     oversampler.setUsingIntegerLatency(false);
+    // JUCE's oversampler gives the latency figure; the same filters run in halfBand, both channels at once.
+    upDesign = halfBandDesign(PathConstants::oversamplerTransitionUp, PathConstants::oversamplerStopbandUp);
+    downDesign =
+        halfBandDesign(PathConstants::oversamplerTransitionDown, PathConstants::oversamplerStopbandDown);
 
     preDelayL.prepare(fsHost, PathConstants::preDelayCapacityMs, PathConstants::preDelayGlideSeconds);
     preDelayR.prepare(fsHost, PathConstants::preDelayCapacityMs, PathConstants::preDelayGlideSeconds);
@@ -99,7 +104,7 @@ void AudioPath::prepareToPlay(double sampleRate, int maximumBlockSize)
     idle = false;
     quietRun = 0;
     idleHoldSamples = static_cast<int64_t>(std::ceil(PathConstants::idleHoldSeconds * sampleRate));
-    oversampler.initProcessing(static_cast<size_t>(preparedBlockSize));
+    halfBand.prepare(upDesign, downDesign, preparedBlockSize);
     wetBuffer.setSize(2, preparedBlockSize);
     dryBuffer.setSize(2, preparedBlockSize);
 
@@ -177,7 +182,7 @@ void AudioPath::refreshParameters()
     {
         // Re-preparing allocates on the audio thread; an HQ switch is a deliberate, rare event.
         hqActive = hq;
-        oversampler.reset();
+        halfBand.reset();
         float values[kNumParameters];
         saveParameterValues(values);
         prepareEngine(fsHost * (hq ? 2.0 : 1.0));
@@ -422,12 +427,18 @@ void AudioPath::runWetChain(int length)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    juce::dsp::AudioBlock<float> hostBlock(wetBuffer.getArrayOfWritePointers(), 2,
-                                           static_cast<size_t>(length));
-    auto block = hqActive ? oversampler.processSamplesUp(hostBlock) : hostBlock;
-    const int n = static_cast<int>(block.getNumSamples());
-    float* left = block.getChannelPointer(0);
-    float* right = block.getChannelPointer(1);
+    float* const hostLeft = wetBuffer.getWritePointer(0);
+    float* const hostRight = wetBuffer.getWritePointer(1);
+    float* left = hostLeft;
+    float* right = hostRight;
+    int n = length;
+    if (hqActive)
+    {
+        halfBand.upsample(hostLeft, hostRight, length);
+        left = halfBand.oversampledLeft();
+        right = halfBand.oversampledRight();
+        n = 2 * length;
+    }
 
     gateInput(left, right, n);
 
@@ -447,14 +458,15 @@ void AudioPath::runWetChain(int length)
     // Last line of defence: a network that blew up must not reach the host, and must not stay blown up.
     if (!finite)
     {
-        block.clear();
+        std::fill(left, left + n, 0.0f);
+        std::fill(right, right + n, 0.0f);
         engine.reset();
         dcBlockL.reset();
         dcBlockR.reset();
     }
 
     if (hqActive)
-        oversampler.processSamplesDown(hostBlock);
+        halfBand.downsample(hostLeft, hostRight, length);
 }
 
 void AudioPath::gateInput(float* left, float* right, int length)

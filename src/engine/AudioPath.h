@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/GlideDelay.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/TptOnePole.h"
 
@@ -27,7 +28,7 @@ public:
     void processBlockBypassed(juce::AudioBuffer<float>& buffer);
     void releaseResources();
     /** Clears the oversampler's filters and its latency compensation. */
-    void resetOversampler() { oversampler.reset(); }
+    void resetOversampler() { halfBand.reset(); }
 
     /** Once per block: the HQ switch, then the full mapping when a parameter changed. */
     void refreshParameters();
@@ -67,7 +68,9 @@ private:
     bool prepared = false;
     int preparedBlockSize = 0;
 
-    juce::dsp::Oversampling<float> oversampler{2};
+    juce::dsp::Oversampling<float> oversampler{2}; // its latency figure only
+    HalfBandOversampler halfBand;
+    HalfBandOversampler::Design upDesign, downDesign;
     juce::AudioBuffer<float> dryBuffer, wetBuffer;
 
     OnePoleSmoother mixSmoother, activeSmoother, activeFadeSmoother;
