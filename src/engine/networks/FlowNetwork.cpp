@@ -127,30 +127,38 @@ void FlowNetwork::processPiece(float* left, float* right, int n)
 namespace
 {
 
-/** One allpass over len samples in place, len at most its delay: no read of the run lands on a slot the
-    run writes, so the reads can go first and the arithmetic runs across samples (the compiler vectorises
-    it). The same steps and rounding as FixedAllpass::process. */
-void allpassRun(FixedAllpass& ap, float g, float* x, int len)
+/** The allpass arithmetic over a contiguous stretch: reads r, writes v, x in place. A read may only land
+    on a slot that a later step of the stretch writes (never an earlier one), so the forward order keeps
+    every read ahead of its write. */
+void allpassStretch(const float* r, float* v, float* __restrict x, float g, int len)
 {
-    float r[kSmearChunk];
-    float v[kSmearChunk];
-    const int cap = ap.capacity;
-    const int readStart = wrapIndex(ap.writeIndex - ap.delay, cap);
-    const int firstRead = std::min(len, cap - readStart);
-    std::copy(ap.buffer.begin() + readStart, ap.buffer.begin() + readStart + firstRead, r);
-    std::copy(ap.buffer.begin(), ap.buffer.begin() + (len - firstRead), r + firstRead);
-
     for (int i = 0; i < len; ++i)
     {
-        v[i] = quantise(x[i] - g * r[i]);
-        x[i] = g * v[i] + r[i];
+        const float w = quantise(x[i] - g * r[i]);
+        v[i] = w;
+        x[i] = g * w + r[i];
     }
+}
 
-    const int w = ap.writeIndex;
-    const int firstWrite = std::min(len, cap - w);
-    std::copy(v, v + firstWrite, ap.buffer.begin() + w);
-    std::copy(v + firstWrite, v + len, ap.buffer.begin());
-    ap.writeIndex = w + len >= cap ? w + len - cap : w + len;
+/** One allpass over len samples in place, len at most its delay: no read of the run lands on a slot the
+    run writes, so the arithmetic runs across samples (the compiler vectorises it), straight on the memory
+    in the stretches between its wrap points. The same steps and rounding as FixedAllpass::process. */
+void allpassRun(FixedAllpass& ap, float g, float* x, int len)
+{
+    const int cap = ap.capacity;
+    float* const buffer = ap.buffer.data();
+    int readAt = wrapIndex(ap.writeIndex - ap.delay, cap);
+    int writeAt = ap.writeIndex >= cap ? ap.writeIndex - cap : ap.writeIndex;
+    int done = 0;
+    while (done < len)
+    {
+        const int stretch = std::min({len - done, cap - readAt, cap - writeAt});
+        allpassStretch(buffer + readAt, buffer + writeAt, x + done, g, stretch);
+        done += stretch;
+        readAt = readAt + stretch >= cap ? 0 : readAt + stretch;
+        writeAt = writeAt + stretch >= cap ? 0 : writeAt + stretch;
+    }
+    ap.writeIndex = writeAt;
 }
 
 /** The library tanh of n samples, four at a time. */
