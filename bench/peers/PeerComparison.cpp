@@ -301,25 +301,24 @@ int main(int argc, char* argv[])
         if (c.algorithm >= 0)
         {
             // At most 0.5 % of a core and half of Dragonfly Hall; tighter for the kinds Dragonfly also has.
-            bool ok = m <= 100.0 && m <= 0.5 * hall;
-            juce::String against = "<=100 ns, <=0.5 x DF Hall";
+            // Each target is judged on its own.
+            const auto judge = [&verdict](const char* target, bool ok, double ratio)
+            {
+                if (verdict.isNotEmpty())
+                    verdict << ", ";
+                verdict << target << (ok ? " yes" : " NO");
+                if (ratio > 0.0)
+                    verdict << " (" << juce::String(ratio, 2) << ")";
+            };
+            judge("<=100 ns", m <= 100.0, 0.0);
+            judge("<=0.5 x DF Hall", m <= 0.5 * hall, m / hall);
             const juce::String name = kAlgorithms[c.algorithm];
             if (name == "Room" || name == "Room B")
-            {
-                ok = ok && m <= 0.4 * room;
-                against << ", <=0.4 x DF Room (" << juce::String(m / room, 2) << ")";
-            }
+                judge("<=0.4 x DF Room", m <= 0.4 * room, m / room);
             else if (name == "Hall")
-            {
-                ok = ok && m <= 0.4 * hall;
-                against << ", <=0.4 x DF Hall";
-            }
+                judge("<=0.4 x DF Hall", m <= 0.4 * hall, m / hall);
             else if (name.startsWith("Plate"))
-            {
-                ok = ok && m <= plate;
-                against << ", <=1 x DF Plate (" << juce::String(m / plate, 2) << ")";
-            }
-            verdict = (ok ? "met    " : "NOT met ") + against;
+                judge("<=1 x DF Plate", m <= plate, m / plate);
         }
         std::printf("%-30s %10.1f %8.1f %8.1f %9.3f %9.2f %10.4f  %s\n", c.label.toRawUTF8(), m,
                     quantile(c.nsPerFrame, 0.1), quantile(c.nsPerFrame, 0.9), m * kRate * 1e-9 * 100.0,
