@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <ctime>
 #include <random>
 
 using namespace tessmark;
@@ -121,6 +122,66 @@ void BM_Idle(benchmark::State& state)
                    " idle");
 }
 
+/** CPU time of the calling thread in nanoseconds. */
+double threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+/** args: algorithm, block size. HQ off and HQ on side by side: two instances take turns block by block,
+    so that the machine's drift hits both alike and their ratio stays steady where the absolute figures of
+    BM_AudioPath wander. Reports both costs and the ratio. */
+void BM_HqRatio(benchmark::State& state)
+{
+    const int algorithm = static_cast<int>(state.range(0));
+    const int block = static_cast<int>(state.range(1));
+
+    KelvaneAudioProcessor off, on;
+    for (auto* p : {&off, &on})
+    {
+        p->setPlayConfigDetails(2, 2, 48000.0, block);
+        p->prepareToPlay(48000.0, block);
+        setPlain(*p, kType, static_cast<float>(algorithm));
+        setPlain(*p, kMod, 50.0f);
+    }
+    on.getParameter(kHQ).setValueNotifyingHost(1.0f);
+
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    juce::AudioBuffer<float> input(2, block), buffer(2, block);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < block; ++n)
+            input.setSample(ch, n, noise(rng));
+    juce::MidiBuffer midi;
+    const auto run = [&](KelvaneAudioProcessor& p)
+    {
+        buffer.makeCopyOf(input, true);
+        const double t0 = threadCpuNs();
+        p.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        return threadCpuNs() - t0;
+    };
+    for (int i = 0; i < 8; ++i)
+    {
+        run(off);
+        run(on);
+    }
+
+    double offNs = 0.0, onNs = 0.0;
+    for (auto _ : state)
+    {
+        offNs += run(off);
+        onNs += run(on);
+    }
+    const auto frames = static_cast<double>(state.iterations()) * block;
+    state.counters["off_ns_per_frame"] = offNs / frames;
+    state.counters["on_ns_per_frame"] = onNs / frames;
+    state.counters["hq_ratio"] = onNs / offNs;
+    state.SetLabel(juce::StringArray::fromTokens(kAlgorithmNames, "|", "")[algorithm].toStdString());
+}
+
 void idleCases(benchmark::internal::Benchmark* b)
 {
     for (int algorithm = 0; algorithm < kNumAlgorithms; ++algorithm)
@@ -131,6 +192,7 @@ void idleCases(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_AudioPath)->Apply(algorithms)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Idle)->Apply(idleCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HqRatio)->Apply(idleCases)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
