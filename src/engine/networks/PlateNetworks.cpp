@@ -124,6 +124,16 @@ void PlateNetworkBase::saturateChunk(const float* left, const float* right, int 
     }
 }
 
+bool PlateNetworkBase::tankLinesFit(int count, const TankLineTimes& t) const
+{
+    const auto msScale = static_cast<float>(rate * 0.001);
+    const float swing = std::fabs(modDepth * loopGain); // the lines' wander in units of their mod depth
+    return glidesplit::runFits(lineA.memory, count, (t.lineAMs - t.lineAModMs * swing) * msScale,
+                               (t.lineAMs + t.lineAModMs * swing) * msScale) &&
+           glidesplit::runFits(lineB.memory, count, (t.lineBMs - t.lineBModMs * swing) * msScale,
+                               (t.lineBMs + t.lineBModMs * swing) * msScale);
+}
+
 namespace
 {
 /** KX_QuadratureOsc::readQuadrature for the sine alone: the plate never looks at the other two. */
@@ -191,17 +201,10 @@ void Plate1Network::updateCoefficients(const EngineValues& values)
 
 void Plate1Network::process(float* left, float* right, int n)
 {
-    const auto msScale = static_cast<float>(rate * 0.001);
-    const float swing = std::fabs(modDepth * loopGain); // the lines' wander in units of their mod depth
     for (int start = 0; start < n; start += kChunk)
     {
         const int count = std::min(kChunk, n - start);
-        const bool fits =
-            glidesplit::runFits(lineA.memory, count, (P1::lineAMs - P1::lineAModMs * swing) * msScale,
-                                (P1::lineAMs + P1::lineAModMs * swing) * msScale) &&
-            glidesplit::runFits(lineB.memory, count, (P1::lineBMs - P1::lineBModMs * swing) * msScale,
-                                (P1::lineBMs + P1::lineBModMs * swing) * msScale);
-        if (fits)
+        if (tankLinesFit(count, {P1::lineAMs, P1::lineAModMs, P1::lineBMs, P1::lineBModMs}))
             processChunk(left + start, right + start, count);
         else
             processSamples(left + start, right + start, count);
@@ -340,17 +343,10 @@ void Plate2Network::updateCoefficients(const EngineValues& values)
 
 void Plate2Network::process(float* left, float* right, int n)
 {
-    const auto msScale = static_cast<float>(rate * 0.001);
-    const float swing = std::fabs(modDepth * loopGain); // the lines' wander in units of their mod depth
     for (int start = 0; start < n; start += kChunk)
     {
         const int count = std::min(kChunk, n - start);
-        const bool fits =
-            glidesplit::runFits(lineA.memory, count, (P2::lineAMs - P2::lineAModMs * swing) * msScale,
-                                (P2::lineAMs + P2::lineAModMs * swing) * msScale) &&
-            glidesplit::runFits(lineB.memory, count, (P2::lineBMs - P2::lineBModMs * swing) * msScale,
-                                (P2::lineBMs + P2::lineBModMs * swing) * msScale);
-        if (fits)
+        if (tankLinesFit(count, {P2::lineAMs, P2::lineAModMs, P2::lineBMs, P2::lineBModMs}))
             processChunk(left + start, right + start, count);
         else
             processSamples(left + start, right + start, count);

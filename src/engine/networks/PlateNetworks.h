@@ -144,6 +144,15 @@ protected:
         return PlateConstants::inputGain * (1.0f - frz) * (sum - lp);
     }
 
+    /** A plate's tank-line times (ms): base and modulation depth of each line. */
+    struct TankLineTimes
+    {
+        float lineAMs, lineAModMs, lineBMs, lineBModMs;
+    };
+    /** Whether both tank lines stay clear, for the next count samples, of the slots those samples write:
+        their reads may then all go ahead of the tank. */
+    bool tankLinesFit(int count, const TankLineTimes& times) const;
+
     /** The diffuser for one sample (every stage is longer than a chunk). */
     float diffuse(float x)
     {
