@@ -149,6 +149,46 @@ void writeLine(GlideDelay& line, float x, float y)
 
 } // namespace
 
+HallNetwork::SampleStart HallNetwork::startSample(float sum, float saturatedSum, float loopGain)
+{
+    const float frz = freeze.step();
+    float in = (1.0f - frz) * inputGain * (sum - satOnePoleLibraryStep(inputFilter, saturatedSum));
+    for (auto& ap : inputAllpasses)
+        in = ap.process(in, HC::inputAllpassGain);
+
+    oscA.advanceRandomHold();
+    oscB.advanceRandomHold();
+    const double msToSamplesHalf = rate * 0.5 * 0.001; // the allpass wander: up to +-0.5 ms
+    SampleStart start;
+    start.in = in;
+    start.wanderA = oscA.value * msToSamplesHalf * static_cast<double>(modDepth);
+    start.wanderB = (oscB.heldUnipolar * 0.25 - 0.125) * msToSamplesHalf * static_cast<double>(modDepth);
+    start.g = frz != 0.0f ? 1.0f : loopGain;
+    return start;
+}
+
+float HallNetwork::nextLineDelay(size_t i)
+{
+    // The smoothed random runs once per branch, four steps per sample.
+    auto& line = branches[i].line;
+    oscC.advanceShape(KX_QuadratureOsc::randSmooth);
+    const auto c = static_cast<float>(oscC.value);
+    line.glide.target = static_cast<float>(
+        static_cast<double>(guard(c * HC::lineModMs * modDepth) + HC::lineMs[i]) * (rate * 0.001));
+    return guard(line.glide.step());
+}
+
+float HallNetwork::branchAllpasses(size_t i, float previous, const SampleStart& start)
+{
+    auto& b = branches[i];
+    const auto t1 =
+        static_cast<float>(static_cast<int>(static_cast<double>(b.ap1.baseSamples) + start.wanderA));
+    const float y1 = b.ap1.process(t1, start.g * previous + start.in, HC::branchAllpassGain);
+    const auto t2 =
+        static_cast<float>(static_cast<int>(static_cast<double>(b.ap2.baseSamples) + start.wanderB));
+    return b.ap2.process(t2, y1, HC::branchAllpassGain);
+}
+
 bool HallNetwork::chunkFits(int count) const
 {
     // Reads of a chunk must not reach a slot the chunk writes: every line at least count samples (plus a
@@ -194,8 +234,6 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     // through their filters' states. First, sample by sample, the input stage, the modulation, the line
     // reads and the allpasses; then the band-pass filters over the chunk, where the tanh of their inputs
     // no longer sit inside the filters' recursions; last the line writes and the EQs.
-    const double msToSamplesHalf = rate * 0.5 * 0.001; // the allpass wander: up to +-0.5 ms
-    const auto lineScale = rate * 0.001;
 
     alignas(16) float sat[kChunk];
     int done = 0;
@@ -214,40 +252,11 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     for (int s = 0; s < count; ++s)
     {
         // The input high-pass's recursion hides behind the branches' independent work.
-        const float frz = freeze.step();
-        const float sum = l[s] + r[s];
-        float in = (1.0f - frz) * inputGain * (sum - satOnePoleLibraryStep(inputFilter, sat[s]));
-        for (auto& ap : inputAllpasses)
-            in = ap.process(in, HC::inputAllpassGain);
-
-        oscA.advanceRandomHold();
-        oscB.advanceRandomHold();
-        const double wanderA = oscA.value * msToSamplesHalf * static_cast<double>(modDepth);
-        const double wanderB =
-            (oscB.heldUnipolar * 0.25 - 0.125) * msToSamplesHalf * static_cast<double>(modDepth);
-        const float g = frz != 0.0f ? 1.0f : loopGain;
-
-        // The smoothed random runs once per branch, four steps per sample.
+        const SampleStart start = startSample(l[s] + r[s], sat[s], loopGain);
         for (size_t i = 0; i < branches.size(); ++i)
-        {
-            auto& line = branches[i].line;
-            oscC.advanceShape(KX_QuadratureOsc::randSmooth);
-            const auto c = static_cast<float>(oscC.value);
-            line.glide.target = static_cast<float>(
-                static_cast<double>(guard(c * HC::lineModMs * modDepth) + HC::lineMs[i]) * lineScale);
-            o[s][i] = readLine(line, guard(line.glide.step()), s);
-        }
+            o[s][i] = readLine(branches[i].line, nextLineDelay(i), s);
         for (size_t i = 0; i < branches.size(); ++i)
-        {
-            auto& b = branches[i];
-            const float previous = i == 0 ? previousOutput : o[s][i - 1];
-            const auto t1 =
-                static_cast<float>(static_cast<int>(static_cast<double>(b.ap1.baseSamples) + wanderA));
-            const float y1 = b.ap1.process(t1, g * previous + in, HC::branchAllpassGain);
-            const auto t2 =
-                static_cast<float>(static_cast<int>(static_cast<double>(b.ap2.baseSamples) + wanderB));
-            y2[s][i] = b.ap2.process(t2, y1, HC::branchAllpassGain);
-        }
+            y2[s][i] = branchAllpasses(i, i == 0 ? previousOutput : o[s][i - 1], start);
         previousOutput = o[s][3];
     }
 
@@ -296,45 +305,19 @@ void HallNetwork::processSamples(float* l, float* r, int count, float loopGain, 
     // A 0 dB EQ at rest returns its input exactly: skip it.
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     // A line gliding up from no delay may pass its own input through: one branch after the other.
-    const double msToSamplesHalf = rate * 0.5 * 0.001;
-    const auto lineScale = rate * 0.001;
     for (int s = 0; s < count; ++s)
     {
-        const float frz = freeze.step();
         const float sum = l[s] + r[s];
-        float in = (1.0f - frz) * inputGain * (sum - satOnePoleLibraryStep(inputFilter, libraryTanh(sum)));
-        for (auto& ap : inputAllpasses)
-            in = ap.process(in, HC::inputAllpassGain);
-
-        oscA.advanceRandomHold();
-        oscB.advanceRandomHold();
-        const double wanderA = oscA.value * msToSamplesHalf * static_cast<double>(modDepth);
-        const double wanderB =
-            (oscB.heldUnipolar * 0.25 - 0.125) * msToSamplesHalf * static_cast<double>(modDepth);
-        const float g = frz != 0.0f ? 1.0f : loopGain;
-
+        const SampleStart start = startSample(sum, libraryTanh(sum), loopGain);
         float d[HC::kBranches];
         for (size_t i = 0; i < branches.size(); ++i)
-        {
-            auto& line = branches[i].line;
-            oscC.advanceShape(KX_QuadratureOsc::randSmooth);
-            const auto c = static_cast<float>(oscC.value);
-            line.glide.target = static_cast<float>(
-                static_cast<double>(guard(c * HC::lineModMs * modDepth) + HC::lineMs[i]) * lineScale);
-            d[i] = guard(line.glide.step());
-        }
+            d[i] = nextLineDelay(i);
 
         float o[HC::kBranches];
         for (size_t i = 0; i < branches.size(); ++i)
         {
             auto& b = branches[i];
-            const float previous = i == 0 ? previousOutput : o[i - 1];
-            const auto t1 =
-                static_cast<float>(static_cast<int>(static_cast<double>(b.ap1.baseSamples) + wanderA));
-            const float y1 = b.ap1.process(t1, g * previous + in, HC::branchAllpassGain);
-            const auto t2 =
-                static_cast<float>(static_cast<int>(static_cast<double>(b.ap2.baseSamples) + wanderB));
-            const float y2 = b.ap2.process(t2, y1, HC::branchAllpassGain);
+            const float y2 = branchAllpasses(i, i == 0 ? previousOutput : o[i - 1], start);
             const float h1 = lp1.processTanhOne(static_cast<int>(i), y2);
             const float h2 = lp2.processTanhOne(static_cast<int>(i), h1);
             const float x = h1 - h2;

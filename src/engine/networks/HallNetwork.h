@@ -118,6 +118,20 @@ private:
         GlideDelay line;
     };
 
+    /** What a sample's branches share: the diffused input, the allpasses' wander and the loop gain. */
+    struct SampleStart
+    {
+        float in = 0.0f;
+        float g = 0.0f;
+        double wanderA = 0.0, wanderB = 0.0;
+    };
+    /** One sample's freeze step, input high-pass (given the sum of both channels and its tanh) and
+        diffuser, and the two random-hold oscillators. */
+    SampleStart startSample(float sum, float saturatedSum, float loopGain);
+    /** Branch i's line: one smoothed-random step, its target and one glide step; returns the delay. */
+    float nextLineDelay(size_t i);
+    /** Branch i's two modulated allpasses, fed the previous branch's output and the input. */
+    float branchAllpasses(size_t i, float previous, const SampleStart& start);
     /** Whether the chunk's line reads all precede its writes. */
     bool chunkFits(int count) const;
     /** The ring over a chunk that fits, stage by stage. */
