@@ -317,6 +317,24 @@ inline __m128 addExp(__m128 y, __m128i k23)
 {
     return _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(y), k23));
 }
+/** The reduced-argument kernel of the expm1 both four-lane tanh share: r and its correction c after the
+    reduction by k ln 2; gives expm1 for k = 0 and the term e the other k build on. */
+inline void expm1Kernel(__m128 r, __m128 c, __m128& resK0, __m128& e)
+{
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 hfx = _mm_mul_ps(half, r);
+    const __m128 hxs = _mm_mul_ps(r, hfx);
+    __m128 r1 = _mm_mul_ps(hxs, _mm_set1_ps(-2.0109921195e-07f));
+    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(4.0082177293e-06f), r1));
+    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-7.9365076090e-05f), r1));
+    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(1.5873016091e-03f), r1));
+    r1 = _mm_add_ps(one, _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-3.3333335072e-02f), r1)));
+    const __m128 t = _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(r1, hfx));
+    e = _mm_mul_ps(hxs, _mm_div_ps(_mm_sub_ps(r1, t), _mm_sub_ps(_mm_set1_ps(6.0f), _mm_mul_ps(r, t))));
+    resK0 = _mm_sub_ps(r, _mm_sub_ps(_mm_mul_ps(r, e), hxs));
+    e = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(r, _mm_sub_ps(e, c)), c), hxs);
+}
+
 /** tanh of four floats all below 1 in magnitude, the usual case in a reverb: expm1 of -2|x| only needs its
     branches for k = 0, -1 and -2 or -3, and the tanh its small-argument form. */
 inline void tanh4Small(__m128 x, __m128i absBits, float* out)
@@ -343,18 +361,8 @@ inline void tanh4Small(__m128 x, __m128i absBits, float* out)
     const __m128 c =
         select(_mm_castsi128_ps(reduce), _mm_sub_ps(_mm_sub_ps(hi, reduced), lo), _mm_setzero_ps());
 
-    const __m128 hfx = _mm_mul_ps(half, r);
-    const __m128 hxs = _mm_mul_ps(r, hfx);
-    __m128 r1 = _mm_mul_ps(hxs, _mm_set1_ps(-2.0109921195e-07f));
-    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(4.0082177293e-06f), r1));
-    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-7.9365076090e-05f), r1));
-    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(1.5873016091e-03f), r1));
-    r1 = _mm_add_ps(one, _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-3.3333335072e-02f), r1)));
-    const __m128 t = _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(r1, hfx));
-    __m128 e =
-        _mm_mul_ps(hxs, _mm_div_ps(_mm_sub_ps(r1, t), _mm_sub_ps(_mm_set1_ps(6.0f), _mm_mul_ps(r, t))));
-    const __m128 resK0 = _mm_sub_ps(r, _mm_sub_ps(_mm_mul_ps(r, e), hxs));
-    e = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(r, _mm_sub_ps(e, c)), c), hxs);
+    __m128 resK0, e;
+    expm1Kernel(r, c, resK0, e);
     const __m128 resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r, e)), half);
     const __m128 resFar = _mm_sub_ps(addExp(_mm_sub_ps(one, _mm_sub_ps(e, r)), _mm_slli_epi32(k, 23)), one);
     __m128 em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_set1_epi32(-1))), resKm1, resFar);
@@ -419,18 +427,8 @@ inline bool tanh4(const float* in, float* out)
     const __m128 c =
         select(_mm_castsi128_ps(reduce), _mm_sub_ps(_mm_sub_ps(hi, reduced), lo), _mm_setzero_ps());
 
-    const __m128 hfx = _mm_mul_ps(half, r);
-    const __m128 hxs = _mm_mul_ps(r, hfx);
-    __m128 r1 = _mm_mul_ps(hxs, _mm_set1_ps(-2.0109921195e-07f));
-    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(4.0082177293e-06f), r1));
-    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-7.9365076090e-05f), r1));
-    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(1.5873016091e-03f), r1));
-    r1 = _mm_add_ps(one, _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-3.3333335072e-02f), r1)));
-    const __m128 t = _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(r1, hfx));
-    __m128 e =
-        _mm_mul_ps(hxs, _mm_div_ps(_mm_sub_ps(r1, t), _mm_sub_ps(_mm_set1_ps(6.0f), _mm_mul_ps(r, t))));
-    const __m128 resK0 = _mm_sub_ps(r, _mm_sub_ps(_mm_mul_ps(r, e), hxs));
-    e = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(r, _mm_sub_ps(e, c)), c), hxs);
+    __m128 resK0, e;
+    expm1Kernel(r, c, resK0, e);
     const __m128 resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r, e)), half);
     const __m128i k23 = _mm_slli_epi32(k, 23);
     const __m128 resFar = _mm_sub_ps(addExp(_mm_sub_ps(one, _mm_sub_ps(e, r)), k23), one);
