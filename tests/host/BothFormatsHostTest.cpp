@@ -1,3 +1,5 @@
+#include "HostedInstance.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -38,21 +40,7 @@ private:
 
 std::unique_ptr<juce::AudioPluginInstance> prepared(juce::AudioPluginFormat& format, const juce::String& file)
 {
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, file);
-    if (found.size() != 1)
-        return nullptr;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(*found[0], kRate, kBlock, error);
-    if (instance == nullptr)
-        return nullptr;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(juce::AudioChannelSet::stereo());
-    layout.outputBuses.add(juce::AudioChannelSet::stereo());
-    if (!instance->setBusesLayout(layout))
-        return nullptr;
-    instance->prepareToPlay(kRate, kBlock);
-    return instance;
+    return tessmark::test::loadStereoPrepared(format, file, kRate, kBlock);
 }
 
 /** A few blocks of a sine: the output must be finite and carry the signal (Mix defaults to 50 %). */

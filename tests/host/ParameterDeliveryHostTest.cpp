@@ -1,3 +1,5 @@
+#include "HostedInstance.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -37,22 +39,7 @@ void PrintTo(const Case& c, std::ostream* os)
 /** The VST3 prepared for stereo at 48 kHz and blocks of 256, or null. */
 std::unique_ptr<juce::AudioPluginInstance> load(juce::VST3PluginFormat& format)
 {
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, KELVANE_VST3_BUNDLE);
-    if (found.size() != 1)
-        return nullptr;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(*found[0], kRate, kBlock, error);
-    if (instance == nullptr)
-        return nullptr;
-
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(juce::AudioChannelSet::stereo());
-    layout.outputBuses.add(juce::AudioChannelSet::stereo());
-    if (!instance->setBusesLayout(layout))
-        return nullptr;
-    instance->prepareToPlay(kRate, kBlock);
-    return instance;
+    return tessmark::test::loadStereoPrepared(format, KELVANE_VST3_BUNDLE, kRate, kBlock);
 }
 
 juce::AudioProcessorParameter& findParameter(juce::AudioPluginInstance& instance, const char* id)
