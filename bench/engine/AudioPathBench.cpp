@@ -19,6 +19,29 @@ void setPlain(KelvaneAudioProcessor& p, int index, float plain)
     parameter.setValueNotifyingHost(parameter.getRange().convertTo0to1(plain));
 }
 
+/** A processor prepared at 48 kHz for blocks of `block`, set to the algorithm with Mod at 50 % and the
+    other parameters at their defaults. */
+void setUp(KelvaneAudioProcessor& processor, int algorithm, int block, bool hq)
+{
+    processor.setPlayConfigDetails(2, 2, 48000.0, block);
+    processor.prepareToPlay(48000.0, block);
+    setPlain(processor, kType, static_cast<float>(algorithm));
+    setPlain(processor, kMod, 50.0f);
+    processor.getParameter(kHQ).setValueNotifyingHost(hq ? 1.0f : 0.0f);
+}
+
+/** The same noise block (-6 dBFS peak) for every benchmark. */
+juce::AudioBuffer<float> noiseBlock(int block)
+{
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    juce::AudioBuffer<float> input(2, block);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < block; ++n)
+            input.setSample(ch, n, noise(rng));
+    return input;
+}
+
 /** args: algorithm, HQ (0/1), block size. Noise in, default parameters, Mod at 50 %. */
 void BM_AudioPath(benchmark::State& state)
 {
@@ -27,18 +50,9 @@ void BM_AudioPath(benchmark::State& state)
     const int block = static_cast<int>(state.range(2));
 
     KelvaneAudioProcessor processor;
-    processor.setPlayConfigDetails(2, 2, 48000.0, block);
-    processor.prepareToPlay(48000.0, block);
-    setPlain(processor, kType, static_cast<float>(algorithm));
-    setPlain(processor, kMod, 50.0f);
-    processor.getParameter(kHQ).setValueNotifyingHost(hq ? 1.0f : 0.0f);
-
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    juce::AudioBuffer<float> input(2, block), buffer(2, block);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int n = 0; n < block; ++n)
-            input.setSample(ch, n, noise(rng));
+    setUp(processor, algorithm, block, hq);
+    const auto input = noiseBlock(block);
+    juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
 
     // Past the first preparation, the HQ switch and the parameter mapping.
@@ -77,10 +91,7 @@ void BM_Idle(benchmark::State& state)
     const int block = static_cast<int>(state.range(1));
 
     KelvaneAudioProcessor processor;
-    processor.setPlayConfigDetails(2, 2, 48000.0, block);
-    processor.prepareToPlay(48000.0, block);
-    setPlain(processor, kType, static_cast<float>(algorithm));
-    setPlain(processor, kMod, 50.0f);
+    setUp(processor, algorithm, block, false);
 
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
@@ -139,21 +150,10 @@ void BM_HqRatio(benchmark::State& state)
     const int block = static_cast<int>(state.range(1));
 
     KelvaneAudioProcessor off, on;
-    for (auto* p : {&off, &on})
-    {
-        p->setPlayConfigDetails(2, 2, 48000.0, block);
-        p->prepareToPlay(48000.0, block);
-        setPlain(*p, kType, static_cast<float>(algorithm));
-        setPlain(*p, kMod, 50.0f);
-    }
-    on.getParameter(kHQ).setValueNotifyingHost(1.0f);
-
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    juce::AudioBuffer<float> input(2, block), buffer(2, block);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int n = 0; n < block; ++n)
-            input.setSample(ch, n, noise(rng));
+    setUp(off, algorithm, block, false);
+    setUp(on, algorithm, block, true);
+    const auto input = noiseBlock(block);
+    juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
     const auto run = [&](KelvaneAudioProcessor& p)
     {
