@@ -282,26 +282,28 @@ inline float libraryTanh(float x)
     return inlinetanh::kAgrees ? inlinetanh::tanh(x) : std::tanh(x);
 }
 
-/** Exactly SatOnePole::process(u), with libraryTanh. */
-inline float satOnePoleLibraryStep(SatOnePole& f, float u)
+/** SatOnePole::process(u) step for step and division for division, with the given tanh inside the
+    recursion. */
+template <typename Tanh> inline float satOnePoleStepWith(SatOnePole& f, float u, Tanh tanh)
 {
     const float v = u * f.g + f.s;
     const float A = v / (f.g + 1.0f);
-    const float k = A == 0.0f ? 1.0f : libraryTanh(A) / A;
+    const float k = A == 0.0f ? 1.0f : tanh(A) / A;
     const float y = v / (k * f.g + 1.0f);
     f.s = 2.0f * y - f.s;
     return y;
 }
 
+/** Exactly SatOnePole::process(u), with libraryTanh. */
+inline float satOnePoleLibraryStep(SatOnePole& f, float u)
+{
+    return satOnePoleStepWith(f, u, [](float a) { return libraryTanh(a); });
+}
+
 /** SatOnePole::process(u) with the rational tanh inside the recursion only. */
 inline float satOnePoleRationalStep(SatOnePole& f, float u)
 {
-    const float v = u * f.g + f.s;
-    const float A = v / (f.g + 1.0f);
-    const float k = A == 0.0f ? 1.0f : fastTanh(A) / A;
-    const float y = v / (k * f.g + 1.0f);
-    f.s = 2.0f * y - f.s;
-    return y;
+    return satOnePoleStepWith(f, u, [](float a) { return fastTanh(a); });
 }
 
 #if defined(__SSE2__)
@@ -476,6 +478,27 @@ inline void libraryTanh4(const float* in, float* out)
 #endif
     for (int i = 0; i < 4; ++i)
         out[i] = libraryTanh(in[i]);
+}
+
+/** libraryTanh over n samples, four at a time. */
+inline void libraryTanhN(const float* in, float* out, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        libraryTanh4(in + i, out + i);
+    for (; i < n; ++i)
+        out[i] = libraryTanh(in[i]);
+}
+
+/** The same in place, for scratch arrays filled only up to n (a loop of its own: handing such an array
+    on as a const source makes the compiler suspect the unfilled rest). */
+inline void libraryTanhN(float* x, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        libraryTanh4(x + i, x + i);
+    for (; i < n; ++i)
+        x[i] = libraryTanh(x[i]);
 }
 
 /** Four SatOnePole states stepped together, exactly as SatOnePole::process(tanh(x)) in every lane. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FastMath.h"
 #include "dsp/SatOnePole.h"
 
 #include <cmath>
@@ -53,12 +54,7 @@ inline float preciseTanh(float xf)
 /** SatOnePole::process with preciseTanh: the same steps and divisions. */
 inline float satOnePoleStepPrecise(SatOnePole& f, float u)
 {
-    const float v = u * f.g + f.s;
-    const float A = v / (f.g + 1.0f);
-    const float k = A == 0.0f ? 1.0f : preciseTanh(A) / A;
-    const float y = v / (k * f.g + 1.0f);
-    f.s = 2.0f * y - f.s;
-    return y;
+    return satOnePoleStepWith(f, u, [](float a) { return preciseTanh(a); });
 }
 
 } // namespace tessmark

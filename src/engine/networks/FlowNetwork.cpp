@@ -161,16 +161,6 @@ void allpassRun(FixedAllpass& ap, float g, float* x, int len)
     ap.writeIndex = writeAt;
 }
 
-/** The library tanh of n samples, four at a time. */
-void saturate4(const float* x, float* y, int n)
-{
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        libraryTanh4(x + i, y + i);
-    for (; i < n; ++i)
-        y[i] = libraryTanh(x[i]);
-}
-
 } // namespace
 
 void FlowNetwork::smear(float* left, float* right, int n)
@@ -221,8 +211,8 @@ void FlowNetwork::tankChunk(float* l, float* r, int count)
     // filters' recursions step in their own loops. The tanh are the library's, inlined.
     constexpr int kChunk = 64;
     alignas(16) float satL[kChunk], satR[kChunk];
-    saturate4(l, satL, count);
-    saturate4(r, satR, count);
+    libraryTanhN(l, satL, count);
+    libraryTanhN(r, satR, count);
 
     alignas(16) float frzAt[kChunk], readL[kChunk], readR[kChunk], tL[kChunk]{}, tR[kChunk]{};
     int wl = lineL.writeIndex, wr = lineR.writeIndex;
@@ -249,8 +239,8 @@ void FlowNetwork::tankChunk(float* l, float* r, int count)
         tL[s] = readL[s] * gain + inL;
         tR[s] = readR[s] * gain + inR;
     }
-    saturate4(tL, satL, count);
-    saturate4(tR, satR, count);
+    libraryTanhN(tL, satL, count);
+    libraryTanhN(tR, satR, count);
 
     for (int s = 0; s < count; ++s)
     {

@@ -117,11 +117,7 @@ void FormantNetwork::shapeFormants(const float* left, const float* right, float*
             const int count = std::min(kChunk, n - i);
             for (int j = 0; j < count; ++j)
                 saturated[j] = left[i + j] + right[i + j];
-            int j = 0;
-            for (; j + 4 <= count; j += 4)
-                libraryTanh4(saturated + j, saturated + j);
-            for (; j < count; ++j)
-                saturated[j] = libraryTanh(saturated[j]);
+            libraryTanhN(saturated, count);
         }
 
         const float frz = freeze.step();

@@ -1,6 +1,7 @@
 #include "engine/networks/HallNetwork.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/GlideDelaySplit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,18 +136,6 @@ float readLine(const GlideDelay& line, float d, int ahead)
     return f * line.buffer[static_cast<size_t>(m0)] + (1.0f - f) * line.buffer[static_cast<size_t>(m1)];
 }
 
-/** The write half of GlideDelay::process with feedback 0, after a read that returned y. */
-void writeLine(GlideDelay& line, float x, float y)
-{
-    const float xq = quantiseInput(x);
-    line.lastInput = xq;
-    line.lastOutput = y;
-    const int w = line.writeIndex >= line.capacity ? line.writeIndex - line.capacity : line.writeIndex;
-    line.buffer[static_cast<size_t>(w)] = 0.0f * y + xq;
-    line.writeIndex = w + 1;
-    line.writeIndexF = static_cast<float>(line.writeIndex);
-}
-
 } // namespace
 
 HallNetwork::SampleStart HallNetwork::startSample(float sum, float saturatedSum, float loopGain)
@@ -236,16 +225,9 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     // no longer sit inside the filters' recursions; last the line writes and the EQs.
 
     alignas(16) float sat[kChunk];
-    int done = 0;
-    for (; done + 4 <= count; done += 4)
-    {
-        alignas(16) float sums[4];
-        for (int q = 0; q < 4; ++q)
-            sums[q] = l[done + q] + r[done + q];
-        libraryTanh4(sums, sat + done);
-    }
-    for (; done < count; ++done)
-        sat[done] = libraryTanh(l[done] + r[done]);
+    for (int s = 0; s < count; ++s)
+        sat[s] = l[s] + r[s];
+    libraryTanhN(sat, count);
 
     alignas(16) float o[kChunk][HC::kBranches];
     alignas(16) float y2[kChunk][HC::kBranches];
@@ -263,8 +245,7 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     // The band-pass: tanh of the inputs over the whole chunk, then the two recursions, whose steps for
     // consecutive samples overlap.
     alignas(16) float u1[kChunk][HC::kBranches];
-    for (int s = 0; s < count; ++s)
-        libraryTanh4(y2[s], u1[s]);
+    libraryTanhN(&y2[0][0], &u1[0][0], count * HC::kBranches);
     // The high filter's step for a sample goes beside the low filter's step for the sample before, so
     // the two recursions' chains run side by side.
     alignas(16) float h1[kChunk][HC::kBranches], u2[kChunk][HC::kBranches], band[kChunk][HC::kBranches];
@@ -287,7 +268,7 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
 
     for (size_t i = 0; i < branches.size(); ++i)
         for (int s = 0; s < count; ++s)
-            writeLine(branches[i].line, band[s][i], o[s][i]);
+            glidesplit::write(branches[i].line, band[s][i], o[s][i]);
 
     for (int s = 0; s < count; ++s)
     {
@@ -322,7 +303,7 @@ void HallNetwork::processSamples(float* l, float* r, int count, float loopGain, 
             const float h2 = lp2.processTanhOne(static_cast<int>(i), h1);
             const float x = h1 - h2;
             o[i] = d[i] > 0.0001f ? readLine(b.line, d[i], 0) : x;
-            writeLine(b.line, x, o[i]);
+            glidesplit::write(b.line, x, o[i]);
         }
         previousOutput = o[3];
 

@@ -116,11 +116,7 @@ void PlateNetworkBase::saturateChunk(const float* left, const float* right, int 
     {
         for (int i = 0; i < n; ++i)
             x[i] = left[i] + right[i];
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            libraryTanh4(x + i, x + i);
-        for (; i < n; ++i)
-            x[i] = libraryTanh(x[i]);
+        libraryTanhN(x, n);
     }
 }
 
@@ -376,17 +372,8 @@ void Plate2Network::processChunk(float* l, float* r, int count)
         feedA[s] =
             tankGain * lineA.readAhead((P2::lineAMs + guard(a * P2::lineAModMs * depth)) * msScale, s + 1);
     }
-    int done = 0;
-    for (; done + 4 <= count; done += 4)
-    {
-        libraryTanh4(feedA + done, feedA + done);
-        libraryTanh4(feedB + done, feedB + done);
-    }
-    for (; done < count; ++done)
-    {
-        feedA[done] = libraryTanh(feedA[done]);
-        feedB[done] = libraryTanh(feedB[done]);
-    }
+    libraryTanhN(feedA, count);
+    libraryTanhN(feedB, count);
 
     for (int s = 0; s < count; ++s)
     {

@@ -205,19 +205,6 @@ void ShimmerNetwork::processSamples(float* left, float* right, int n)
     }
 }
 
-namespace
-{
-/** The library tanh in place, four at a time. */
-void saturate(float* x, int n)
-{
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        libraryTanh4(x + i, x + i);
-    for (; i < n; ++i)
-        x[i] = libraryTanh(x[i]);
-}
-} // namespace
-
 void ShimmerNetwork::runShifters(PitchShifter& a, PitchShifter& b, const float* semitones, const float* speed,
                                  const float* gate, const float* inA, const float* inB, float* out, int n)
 {
@@ -234,7 +221,7 @@ void ShimmerNetwork::runShifters(PitchShifter& a, PitchShifter& b, const float* 
                 shifter.setInterval(0.0f);
             result[i] = shifter.processUnsaturated(0.5f * in[i]);
         }
-        saturate(result, n);
+        libraryTanhN(result, n);
         shifter.lastOutput = result[n - 1];
         for (int i = 0; i < n; ++i)
             result[i] *= gate[i];
@@ -304,10 +291,8 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
 
     // The tone filters' input tanh over the chunk, then their recursions.
     alignas(16) float satL[kChunk], satR[kChunk];
-    std::copy(loopAtL, loopAtL + n, satL);
-    std::copy(loopAtR, loopAtR + n, satR);
-    saturate(satL, n);
-    saturate(satR, n);
+    libraryTanhN(loopAtL, satL, n);
+    libraryTanhN(loopAtR, satR, n);
     for (int i = 0; i < n; ++i)
     {
         const float frz = frzAt[i];

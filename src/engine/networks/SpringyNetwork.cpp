@@ -257,11 +257,7 @@ void SpringyNetwork::processChunk(float* left, float* right, int offset, int n)
     alignas(16) float saturated[kChunk];
     for (int i = 0; i < n; ++i)
         saturated[i] = left[i] + right[i];
-    int done = 0;
-    for (; done + 4 <= n; done += 4)
-        libraryTanh4(saturated + done, saturated + done);
-    for (; done < n; ++done)
-        saturated[done] = libraryTanh(saturated[done]);
+    libraryTanhN(saturated, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -287,11 +283,7 @@ void SpringyNetwork::processChunk(float* left, float* right, int offset, int n)
         loopRest(r1, frz, k, offset + i);
     }
 
-    done = 0;
-    for (; done + 4 <= n; done += 4)
-        libraryTanh4(cascadeInput.data() + done, cascadeInput.data() + done);
-    for (; done < n; ++done)
-        cascadeInput[static_cast<size_t>(done)] = libraryTanh(cascadeInput[static_cast<size_t>(done)]);
+    libraryTanhN(cascadeInput.data(), n);
     cascadeIn.processBlock(cascadeInput.data(), n, dispersion);
     int w = lineA.writeIndex;
     for (int i = 0; i < n; ++i)
