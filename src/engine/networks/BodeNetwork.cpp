@@ -59,6 +59,148 @@ inline double readSin(KX_QuadratureOsc& osc, const double* sinT)
     return s;
 }
 
+/** The eight lines' per-sample steps of the side-by-side loop, each the plain per-line arithmetic in the
+    same order (so bit for bit the same), as two four-wide halves. */
+namespace lanes8
+{
+constexpr size_t kN = 8;
+
+/** The read, guarded, through the line's one-pole low-pass, then crossfaded with the read by the freeze
+    amount; recirculate takes what the lines fed back on the sample before. */
+inline void lowPassAndFreeze(const float* read, float* lpS, const float* lpG, const float* lpBigG,
+                             const float* post, float* recirculate, float* pre, float thaw, float frz)
+{
+#if defined(__SSE2__)
+    const __m128 thawV = _mm_set1_ps(thaw), frzV = _mm_set1_ps(frz), two = _mm_set1_ps(2.0f);
+    const __m128 threshold = _mm_set1_ps(kGuardThreshold);
+    for (size_t h = 0; h < kN; h += 4)
+    {
+        _mm_store_ps(recirculate + h, _mm_load_ps(post + h));
+        const __m128 raw = _mm_loadu_ps(read + h);
+        const __m128 y = _mm_andnot_ps(_mm_cmple_ps(raw, threshold), raw);
+        const __m128 s = _mm_load_ps(lpS + h);
+        const __m128 lp =
+            _mm_mul_ps(_mm_add_ps(s, _mm_mul_ps(_mm_load_ps(lpG + h), y)), _mm_load_ps(lpBigG + h));
+        _mm_store_ps(lpS + h, _mm_sub_ps(_mm_mul_ps(two, lp), s));
+        _mm_store_ps(pre + h, _mm_add_ps(_mm_mul_ps(lp, thawV), _mm_mul_ps(y, frzV)));
+    }
+#else
+    for (size_t i = 0; i < kN; ++i)
+    {
+        recirculate[i] = post[i];
+        const float y = guard(read[i]);
+        const float lp = (lpS[i] + lpG[i] * y) * lpBigG[i];
+        lpS[i] = 2.0f * lp - lpS[i];
+        pre[i] = lp * thaw + y * frz;
+    }
+#endif
+}
+
+/** Without a shift the shifters hand their input on (through the same thaw crossfade). */
+inline void passOn(const float* pre, float* post, float thaw)
+{
+    for (size_t i = 0; i < kN; ++i)
+        post[i] = pre[i] + (pre[i] - pre[i]) * thaw;
+}
+
+/** The two sidebands cos p + sin q and cos p - sin q, in double precision as the shifter forms them. */
+inline void sidebands(const double* qc, const double* qs, const float* p, const float* q, float* sum,
+                      float* diff)
+{
+#if defined(__SSE2__)
+    // Whole four-wide stores: two half stores read back as one vector would stall the next step.
+    for (size_t h = 0; h < kN; h += 4)
+    {
+        const __m128 p4 = _mm_load_ps(p + h), q4 = _mm_load_ps(q + h);
+        const __m128d cpLo = _mm_mul_pd(_mm_load_pd(qc + h), _mm_cvtps_pd(p4));
+        const __m128d cpHi = _mm_mul_pd(_mm_load_pd(qc + h + 2), _mm_cvtps_pd(_mm_movehl_ps(p4, p4)));
+        const __m128d sqLo = _mm_mul_pd(_mm_load_pd(qs + h), _mm_cvtps_pd(q4));
+        const __m128d sqHi = _mm_mul_pd(_mm_load_pd(qs + h + 2), _mm_cvtps_pd(_mm_movehl_ps(q4, q4)));
+        _mm_store_ps(sum + h, _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(cpLo, sqLo)),
+                                            _mm_cvtpd_ps(_mm_add_pd(cpHi, sqHi))));
+        _mm_store_ps(diff + h, _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(cpLo, sqLo)),
+                                             _mm_cvtpd_ps(_mm_sub_pd(cpHi, sqHi))));
+    }
+#else
+    for (size_t i = 0; i < kN; ++i)
+    {
+        const double cp = qc[i] * static_cast<double>(p[i]);
+        const double sq = qs[i] * static_cast<double>(q[i]);
+        sum[i] = static_cast<float>(cp + sq);
+        diff[i] = static_cast<float>(cp - sq);
+    }
+#endif
+}
+
+/** The balanced sideband added at half the amount, faded out as the freeze fades in. */
+inline void shiftAndThaw(const float* sum, const float* diff, const float* balance, const float* halfAmount,
+                         const float* pre, float* post, float thaw)
+{
+#if defined(__SSE2__)
+    const __m128 thawV = _mm_set1_ps(thaw), two = _mm_set1_ps(2.0f), half = _mm_set1_ps(0.5f);
+    for (size_t h = 0; h < kN; h += 4)
+    {
+        const __m128 b = _mm_load_ps(balance + h);
+        const __m128 su = _mm_load_ps(sum + h), di = _mm_load_ps(diff + h);
+        const __m128 lower = _mm_add_ps(su, _mm_mul_ps(_mm_mul_ps(two, b), di));
+        const __m128 upper = _mm_add_ps(di, _mm_mul_ps(_mm_sub_ps(two, _mm_mul_ps(two, b)), su));
+        const __m128 below = _mm_cmplt_ps(b, half);
+        const __m128 s = _mm_or_ps(_mm_and_ps(below, lower), _mm_andnot_ps(below, upper));
+        const __m128 pr = _mm_load_ps(pre + h);
+        const __m128 shifted = _mm_add_ps(pr, _mm_mul_ps(_mm_load_ps(halfAmount + h), s));
+        _mm_store_ps(post + h, _mm_add_ps(pr, _mm_mul_ps(_mm_sub_ps(shifted, pr), thawV)));
+    }
+#else
+    for (size_t i = 0; i < kN; ++i)
+    {
+        const float b = balance[i];
+        const float s = b < 0.5f ? sum[i] + 2.0f * b * diff[i] : diff[i] + (2.0f - 2.0f * b) * sum[i];
+        const float shifted = pre[i] + halfAmount[i] * s;
+        post[i] = pre[i] + (shifted - pre[i]) * thaw;
+    }
+#endif
+}
+
+/** What recirculates, scaled by the decay unless frozen, plus the input, through a size-8 Walsh-Hadamard
+    transform (butterflies of stride 1, 2 and 4, each a + b and a - b). */
+inline void mix(const float* recirculate, const float* gain, float frz, float in, float* v)
+{
+#if defined(__SSE2__)
+    const __m128 inV = _mm_set1_ps(in);
+    __m128 half[2];
+    for (size_t h = 0; h < 2; ++h)
+    {
+        const __m128 r = _mm_load_ps(recirculate + 4 * h);
+        half[h] = _mm_add_ps(frz == 0.0f ? _mm_mul_ps(r, _mm_load_ps(gain + 4 * h)) : r, inV);
+        // Stride 1: (0 1) (2 3).
+        const __m128 first = _mm_shuffle_ps(half[h], half[h], _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 second = _mm_shuffle_ps(half[h], half[h], _MM_SHUFFLE(3, 3, 1, 1));
+        const __m128 s1 = _mm_add_ps(first, second), d1 = _mm_sub_ps(first, second);
+        const __m128 v1 =
+            _mm_shuffle_ps(_mm_unpacklo_ps(s1, d1), _mm_unpackhi_ps(s1, d1), _MM_SHUFFLE(1, 0, 1, 0));
+        // Stride 2: (0 2) (1 3).
+        const __m128 lo = _mm_movelh_ps(v1, v1), hi = _mm_movehl_ps(v1, v1);
+        half[h] = _mm_shuffle_ps(_mm_add_ps(lo, hi), _mm_sub_ps(lo, hi), _MM_SHUFFLE(1, 0, 1, 0));
+    }
+    // Stride 4: across the halves.
+    _mm_storeu_ps(v, _mm_add_ps(half[0], half[1]));
+    _mm_storeu_ps(v + 4, _mm_sub_ps(half[0], half[1]));
+#else
+    for (size_t i = 0; i < kN; ++i)
+        v[i] = (frz == 0.0f ? recirculate[i] * gain[i] : recirculate[i]) + in;
+    for (size_t h = 1; h < kN; h *= 2)
+        for (size_t s = 0; s < kN; s += 2 * h)
+            for (size_t j = s; j < s + h; ++j)
+            {
+                const float a = v[j];
+                const float b = v[j + h];
+                v[j] = a + b;
+                v[j + h] = a - b;
+            }
+#endif
+}
+} // namespace lanes8
+
 } // namespace
 
 BodeNetwork::BodeNetwork()
@@ -208,7 +350,14 @@ void BodeNetwork::processChunk(float* left, float* right, int n)
         saturated[k] = preciseTanh(left[k] + right[k]);
 
     const double* sinTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
-    float readAt[kChunk][kLines];
+    alignas(16) float readAt[kChunk][kLines];
+    std::array<int, kLines> firstScalar{}; // per line, the first sample the plain loop below reads
+#if defined(__SSE2__)
+    for (size_t g = 0; g < kLines; g += 4)
+        if (readFourLines(g, n - 1, samplesPerMs, sinTable, readAt))
+            for (size_t i = g; i < g + 4; ++i)
+                firstScalar[i] = n - 1;
+#endif
     for (size_t i = 0; i < kLines; ++i)
     {
         auto& osc = lfo[i];
@@ -216,7 +365,9 @@ void BodeNetwork::processChunk(float* left, float* right, int n)
         const float scale = K::kModSign[i] * K::kModMs * modDepth;
         const auto ms = static_cast<float>(K::kDelaySeconds[i] * 1000.0);
         int wi = ln.writeIndex;
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < firstScalar[i]; ++k)
+            wi = glidesplit::advance(ln, wi);
+        for (int k = firstScalar[i]; k < n; ++k)
         {
             double sine = 0.0;
             if (k + 1 < n)
@@ -244,6 +395,112 @@ void BodeNetwork::processChunk(float* left, float* right, int n)
     else
         shiftLinesOneByOne(left, right, n, saturated, readAt);
 }
+
+#if defined(__SSE2__)
+bool BodeNetwork::readFourLines(size_t g, int count, float samplesPerMs, const double* sinTable,
+                                float (*readAt)[kLines])
+{
+    // Lines g..g+3 as the lanes of one vector: the plain loop's sine read, delay target, glide step and
+    // interpolated read, operation for operation; only the table and memory reads go lane by lane.
+    const int tableSize = lfo[g].tableSize;
+    const int capacity = line[g].capacity;
+    for (size_t i = g; i < g + 4; ++i)
+        if (lfo[i].tableSize != tableSize || line[i].capacity != capacity)
+            return false;
+    if (count <= 0)
+        return true;
+
+    alignas(16) float phase[4], increment[4], scale[4], ms[4], current[4], a[4], b[4];
+    alignas(16) int wi[4];
+    const float* memory[4];
+    for (size_t j = 0; j < 4; ++j)
+    {
+        const size_t i = g + j;
+        phase[j] = lfo[i].phase;
+        increment[j] = lfo[i].increment;
+        scale[j] = K::kModSign[i] * K::kModMs * modDepth;
+        ms[j] = static_cast<float>(K::kDelaySeconds[i] * 1000.0);
+        current[j] = line[i].glide.current;
+        a[j] = line[i].glide.a;
+        b[j] = line[i].glide.b;
+        wi[j] = line[i].writeIndex;
+        memory[j] = line[i].buffer.data();
+    }
+    __m128 ph = _mm_load_ps(phase), cur = _mm_load_ps(current), target = _mm_setzero_ps();
+    __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(wi));
+    const __m128 inc = _mm_load_ps(increment), sc = _mm_load_ps(scale), base = _mm_load_ps(ms);
+    const __m128 pa = _mm_load_ps(a), pb = _mm_load_ps(b), perMs = _mm_set1_ps(samplesPerMs);
+    const __m128 sizeF = _mm_set1_ps(static_cast<float>(tableSize)),
+                 capF = _mm_set1_ps(static_cast<float>(capacity));
+    const __m128i sizeI = _mm_set1_epi32(tableSize), capI = _mm_set1_epi32(capacity),
+                  oneI = _mm_set1_epi32(1);
+    const __m128 guardF = _mm_set1_ps(kGuardThreshold), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128d guardD = _mm_set1_pd(static_cast<double>(kGuardThreshold)), oneD = _mm_set1_pd(1.0);
+    // One step down (or up) brings an index in range, as wrapIndex does for these.
+    const auto wrapInt = [](__m128i v, __m128i size)
+    {
+        const __m128i above = _mm_cmpgt_epi32(v, _mm_sub_epi32(size, _mm_set1_epi32(1)));
+        const __m128i below = _mm_cmplt_epi32(v, _mm_setzero_si128());
+        return _mm_add_epi32(_mm_sub_epi32(v, _mm_and_si128(above, size)), _mm_and_si128(below, size));
+    };
+    const auto guardPs = [&](__m128 v) { return _mm_andnot_ps(_mm_cmple_ps(v, guardF), v); };
+    const auto guardPd = [&](__m128d v) { return _mm_andnot_pd(_mm_cmple_pd(v, guardD), v); };
+    const auto interpolate = [&](__m128d f, __m128d t1, __m128d t0)
+    { return guardPd(_mm_add_pd(_mm_mul_pd(f, t1), _mm_mul_pd(_mm_sub_pd(oneD, f), t0))); };
+
+    for (int k = 0; k < count; ++k)
+    {
+        // The modulating sine from the shared table.
+        const __m128i ki = _mm_cvttps_epi32(ph);
+        alignas(16) int k0[4], k1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(k0), wrapInt(ki, sizeI));
+        _mm_store_si128(reinterpret_cast<__m128i*>(k1), wrapInt(_mm_add_epi32(ki, oneI), sizeI));
+        const __m128 frac = _mm_sub_ps(ph, _mm_cvtepi32_ps(ki));
+        const __m128d fLo = _mm_cvtps_pd(frac), fHi = _mm_cvtps_pd(_mm_movehl_ps(frac, frac));
+        const __m128d sLo = interpolate(fLo, _mm_set_pd(sinTable[k1[1]], sinTable[k1[0]]),
+                                        _mm_set_pd(sinTable[k0[1]], sinTable[k0[0]]));
+        const __m128d sHi = interpolate(fHi, _mm_set_pd(sinTable[k1[3]], sinTable[k1[2]]),
+                                        _mm_set_pd(sinTable[k0[3]], sinTable[k0[2]]));
+        ph = _mm_add_ps(ph, inc);
+        ph = _mm_sub_ps(ph, _mm_and_ps(_mm_cmpge_ps(ph, sizeF), sizeF));
+        const __m128 sine = _mm_movelh_ps(_mm_cvtpd_ps(sLo), _mm_cvtpd_ps(sHi));
+
+        // The delay glides towards its modulated target.
+        target = _mm_mul_ps(_mm_add_ps(base, guardPs(_mm_mul_ps(sine, sc))), perMs);
+        cur = _mm_add_ps(_mm_mul_ps(target, pb), _mm_mul_ps(cur, pa));
+        const __m128 d = guardPs(cur);
+
+        // The interpolated read behind the write position.
+        __m128 pos = _mm_sub_ps(_mm_cvtepi32_ps(w), d);
+        pos = _mm_add_ps(pos, _mm_and_ps(_mm_cmplt_ps(pos, zero), capF));
+        const __m128i m = _mm_cvttps_epi32(pos);
+        const __m128 f = _mm_sub_ps(pos, _mm_cvtepi32_ps(m));
+        alignas(16) int m0[4], m1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(m0), wrapInt(m, capI));
+        _mm_store_si128(reinterpret_cast<__m128i*>(m1), wrapInt(_mm_sub_epi32(m, oneI), capI));
+        const __m128 newer =
+            _mm_set_ps(memory[3][m0[3]], memory[2][m0[2]], memory[1][m0[1]], memory[0][m0[0]]);
+        const __m128 older =
+            _mm_set_ps(memory[3][m1[3]], memory[2][m1[2]], memory[1][m1[1]], memory[0][m1[0]]);
+        _mm_storeu_ps(readAt[k] + g, _mm_add_ps(_mm_mul_ps(f, newer), _mm_mul_ps(_mm_sub_ps(one, f), older)));
+
+        // glidesplit::advance
+        w = _mm_add_epi32(_mm_sub_epi32(w, _mm_andnot_si128(_mm_cmplt_epi32(w, capI), capI)), oneI);
+    }
+
+    _mm_store_ps(phase, ph);
+    _mm_store_ps(current, cur);
+    alignas(16) float targets[4];
+    _mm_store_ps(targets, target);
+    for (size_t j = 0; j < 4; ++j)
+    {
+        lfo[g + j].phase = phase[j];
+        line[g + j].glide.current = current[j];
+        line[g + j].glide.target = targets[j];
+    }
+    return true;
+}
+#endif
 
 void BodeNetwork::mixAndWrite(float frz, float in, const float* recirculate, const float* read)
 {
@@ -332,20 +589,12 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
         const float in = inputStep(left[k] + right[k], saturated[k], frz);
         const float thaw = 1.0f - frz;
         alignas(16) float recirculate[kLines];
-        for (size_t i = 0; i < kLines; ++i)
-        {
-            recirculate[i] = post.v[i];
-            const float y = guard(readAt[k][i]);
-            const float lp = (lpS.v[i] + lpG.v[i] * y) * lpBigG.v[i];
-            lpS.v[i] = 2.0f * lp - lpS.v[i];
-            pre.v[i] = lp * thaw + y * frz;
-        }
+        lanes8::lowPassAndFreeze(readAt[k], lpS.v, lpG.v, lpBigG.v, post.v, recirculate, pre.v, thaw, frz);
 
         if (!shifting)
         {
             // No shift: the shifters pass their input on untouched.
-            for (size_t i = 0; i < kLines; ++i)
-                post.v[i] = pre.v[i] + (pre.v[i] - pre.v[i]) * thaw;
+            lanes8::passOn(pre.v, post.v, thaw);
         }
         else
         {
@@ -420,36 +669,12 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
                 prevIn.v[i] = pre.v[i];
             }
 
-            for (size_t i = 0; i < kLines; ++i)
-            {
-                const double cp = qc[i] * static_cast<double>(p[i]);
-                const double sq = qs[i] * static_cast<double>(q[i]);
-                sum[i] = static_cast<float>(cp + sq);
-                diff[i] = static_cast<float>(cp - sq);
-            }
-
-            for (size_t i = 0; i < kLines; ++i)
-            {
-                const float b = balance.v[i];
-                const float s = b < 0.5f ? sum[i] + 2.0f * b * diff[i] : diff[i] + (2.0f - 2.0f * b) * sum[i];
-                const float shifted = pre.v[i] + halfAmount.v[i] * s;
-                post.v[i] = pre.v[i] + (shifted - pre.v[i]) * thaw;
-            }
+            lanes8::sidebands(qc, qs, p, q, sum, diff);
+            lanes8::shiftAndThaw(sum, diff, balance.v, halfAmount.v, pre.v, post.v, thaw);
         }
 
         // The mix goes into the chunk's table; the lines are written after the loop.
-        float* v = mixAt[k];
-        for (size_t i = 0; i < kLines; ++i)
-            v[i] = (frz == 0.0f ? recirculate[i] * gain[i] : recirculate[i]) + in;
-        for (size_t h = 1; h < kLines; h *= 2)
-            for (size_t s = 0; s < kLines; s += 2 * h)
-                for (size_t j = s; j < s + h; ++j)
-                {
-                    const float a = v[j];
-                    const float b = v[j + h];
-                    v[j] = a + b;
-                    v[j + h] = a - b;
-                }
+        lanes8::mix(recirculate, gain, frz, in, mixAt[k]);
         left[k] = pre.v[0] + pre.v[2] + pre.v[4] + pre.v[6];
         right[k] = 0.5f * pre.v[0] + pre.v[1] + pre.v[3] + pre.v[5] + pre.v[7];
     }

@@ -77,6 +77,12 @@ private:
     void processSamples(float* left, float* right, int n);
     /** The same over a chunk: the reads line by line, the rest sample by sample. */
     void processChunk(float* left, float* right, int n);
+#if defined(__SSE2__)
+    /** The modulation and reads of lines g..g+3 for the chunk's first count samples, four lines per
+        vector, into readAt; false (nothing done) when the four do not share a table and memory size. */
+    bool readFourLines(size_t g, int count, float samplesPerMs, const double* sinTable,
+                       float (*readAt)[kLines]);
+#endif
     /** The input high-pass and gain of one sample, given the sum of both channels, its tanh and the
         sample's freeze amount. */
     float inputStep(float sum, float saturatedSum, float frz)
