@@ -83,6 +83,10 @@ public:
         step without random draws (six table reads). */
     void readQuadrature();
 
+    /** The phase step that ends every advanceShape (drawing on a wrap), for callers that read the
+        tables themselves. */
+    void advancePhaseOnly() { advancePhase(increment); }
+
     /** The Rand step (identical to advanceShape(rand)): no table read. */
     void advanceRandomHold()
     {

@@ -2,6 +2,7 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/GlideDelaySplit.h"
+#include "dsp/PitchShifterLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,13 +222,18 @@ void ShimmerNetwork::runShifters(PitchShifter& a, PitchShifter& b, const float* 
                 shifter.setInterval(0.0f);
             result[i] = shifter.processUnsaturated(0.5f * in[i]);
         }
-        libraryTanhN(result, n);
-        shifter.lastOutput = result[n - 1];
-        for (int i = 0; i < n; ++i)
-            result[i] *= gate[i];
+        saturateAndGate(shifter, gate, result, n);
     };
     run(a, inA, out);
     run(b, inB, out + kChunk);
+}
+
+void ShimmerNetwork::saturateAndGate(PitchShifter& shifter, const float* gate, float* result, int n)
+{
+    libraryTanhN(result, n);
+    shifter.lastOutput = result[n - 1];
+    for (int i = 0; i < n; ++i)
+        result[i] *= gate[i];
 }
 
 void ShimmerNetwork::processChunk(float* left, float* right, int n)
@@ -303,8 +309,23 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
     }
 
     float pair1[2 * kChunk], pair2[2 * kChunk];
-    runShifters(shifter1, shifter2, semis1, speed1, k1, l, rr, pair1, n);
-    runShifters(shifter3, shifter4, semis2, speed2, k2, l, rr, pair2, n);
+    // All four shifters side by side where they can, else pair by pair.
+    PitchShifter* const shifters[4] = {&shifter1, &shifter2, &shifter3, &shifter4};
+    const float* const semitones[4] = {semis1, semis1, semis2, semis2};
+    const float* const speeds[4] = {speed1, speed1, speed2, speed2};
+    const float* const inputs[4] = {l, rr, l, rr};
+    const float* const gates[4] = {k1, k1, k2, k2};
+    float* const outputs[4] = {pair1, pair1 + kChunk, pair2, pair2 + kChunk};
+    if (processUnsaturatedLanes4(shifters, semitones, speeds, inputs, 0.5f, outputs, n))
+    {
+        for (int j = 0; j < 4; ++j)
+            saturateAndGate(*shifters[j], gates[j], outputs[j], n);
+    }
+    else
+    {
+        runShifters(shifter1, shifter2, semis1, speed1, k1, l, rr, pair1, n);
+        runShifters(shifter3, shifter4, semis2, speed2, k2, l, rr, pair2, n);
+    }
 
     for (int i = 0; i < n; ++i)
     {

@@ -74,6 +74,8 @@ private:
     void processSamples(float* left, float* right, int n);
     /** The same over a chunk in three passes. */
     void processChunk(float* left, float* right, int n);
+    /** A shifter's chunk of output through its tanh (the last kept as its lastOutput), then its gate. */
+    static void saturateAndGate(PitchShifter& shifter, const float* gate, float* result, int n);
     /** A pair of shifters over a chunk: out gets a's output, out + kChunk b's. */
     static void runShifters(PitchShifter& a, PitchShifter& b, const float* semitones, const float* speed,
                             const float* gate, const float* inA, const float* inB, float* out, int n);
