@@ -49,6 +49,37 @@ struct AllpassChain4
                                  static_cast<int>(rightDelay[j] + static_cast<float>(offset)));
         return x;
     }
+
+    /** Whether every stage's delay on both sides is at least len samples and within its memory, so that
+        runs of len samples may go stage by stage. */
+    bool runFits(int len) const
+    {
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const auto dl = static_cast<int>(leftDelay[j] + static_cast<float>(offset));
+            const auto dr = static_cast<int>(rightDelay[j] + static_cast<float>(offset));
+            if (dl < len || dr < len || dl > left[j].capacity || dr > right[j].capacity)
+                return false;
+        }
+        return true;
+    }
+
+    /** processLeft over a run in place, stage by stage (runFits(len) must hold): the same values as len
+        calls of processLeft. */
+    void processLeftRun(float* x, int len)
+    {
+        for (size_t j = 0; j < 4; ++j)
+            left[j].processRun(x, len, leftGain[j],
+                               static_cast<int>(leftDelay[j] + static_cast<float>(offset)));
+    }
+
+    /** The same on the right. */
+    void processRightRun(float* x, int len)
+    {
+        for (size_t j = 0; j < 4; ++j)
+            right[j].processRun(x, len, rightGain[j],
+                                static_cast<int>(rightDelay[j] + static_cast<float>(offset)));
+    }
 };
 
 } // namespace tessmark

@@ -44,6 +44,44 @@ struct FixedAllpass
             writeIndex = 0;
         return g * v + r;
     }
+
+    /** process(x[i], g, d) for every sample of a run, in place, for a run no longer than d (and d at most
+        the capacity): no read of the run then lands on a slot the run writes before it, so the arithmetic
+        runs across samples (the compiler vectorises it) straight on the memory between its wrap points.
+        The same steps and rounding as process. */
+    void processRun(float* x, int len, float g, int d)
+    {
+        float* const memory = buffer.data();
+        int readAt = wrapIndex(writeIndex - d, capacity);
+        int writeAt = writeIndex >= capacity ? writeIndex - capacity : writeIndex;
+        int done = 0;
+        while (done < len)
+        {
+            const int stretch = std::min({len - done, capacity - readAt, capacity - writeAt});
+            runStretch(memory + readAt, memory + writeAt, x + done, g, stretch);
+            done += stretch;
+            readAt = readAt + stretch >= capacity ? 0 : readAt + stretch;
+            writeAt = writeAt + stretch >= capacity ? 0 : writeAt + stretch;
+        }
+        writeIndex = writeAt;
+    }
+
+    /** processRun at the allpass's own delay. */
+    void processRun(float* x, int len, float g) { processRun(x, len, g, delay); }
+
+private:
+    /** The arithmetic over a contiguous stretch: reads r, writes v, x in place. A read may only land on a
+        slot that a later step of the stretch writes (never an earlier one; with d equal to the capacity
+        the same one), so the forward order keeps every read ahead of its write. */
+    static void runStretch(const float* r, float* v, float* __restrict x, float g, int len)
+    {
+        for (int i = 0; i < len; ++i)
+        {
+            const float w = quantise(x[i] - g * r[i]);
+            v[i] = w;
+            x[i] = g * w + r[i];
+        }
+    }
 };
 
 } // namespace tessmark

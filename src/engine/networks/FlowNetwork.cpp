@@ -124,45 +124,6 @@ void FlowNetwork::processPiece(float* left, float* right, int n)
     std::copy(bufR, bufR + n, right);
 }
 
-namespace
-{
-
-/** The allpass arithmetic over a contiguous stretch: reads r, writes v, x in place. A read may only land
-    on a slot that a later step of the stretch writes (never an earlier one), so the forward order keeps
-    every read ahead of its write. */
-void allpassStretch(const float* r, float* v, float* __restrict x, float g, int len)
-{
-    for (int i = 0; i < len; ++i)
-    {
-        const float w = quantise(x[i] - g * r[i]);
-        v[i] = w;
-        x[i] = g * w + r[i];
-    }
-}
-
-/** One allpass over len samples in place, len at most its delay: no read of the run lands on a slot the
-    run writes, so the arithmetic runs across samples (the compiler vectorises it), straight on the memory
-    in the stretches between its wrap points. The same steps and rounding as FixedAllpass::process. */
-void allpassRun(FixedAllpass& ap, float g, float* x, int len)
-{
-    const int cap = ap.capacity;
-    float* const buffer = ap.buffer.data();
-    int readAt = wrapIndex(ap.writeIndex - ap.delay, cap);
-    int writeAt = ap.writeIndex >= cap ? ap.writeIndex - cap : ap.writeIndex;
-    int done = 0;
-    while (done < len)
-    {
-        const int stretch = std::min({len - done, cap - readAt, cap - writeAt});
-        allpassStretch(buffer + readAt, buffer + writeAt, x + done, g, stretch);
-        done += stretch;
-        readAt = readAt + stretch >= cap ? 0 : readAt + stretch;
-        writeAt = writeAt + stretch >= cap ? 0 : writeAt + stretch;
-    }
-    ap.writeIndex = writeAt;
-}
-
-} // namespace
-
 void FlowNetwork::smear(float* left, float* right, int n)
 {
     // Stage by stage over runs no longer than the shortest delay: 50 allpasses of about six vector flops
@@ -175,8 +136,8 @@ void FlowNetwork::smear(float* left, float* right, int n)
         std::copy(left + start, left + start + len, x);
         for (size_t k = 0; k < kSmearStages; ++k)
         {
-            allpassRun(smearA[k], FlowConstants::smearGain, x, len);
-            allpassRun(smearB[k], FlowConstants::smearGain, x, len);
+            smearA[k].processRun(x, len, FlowConstants::smearGain);
+            smearB[k].processRun(x, len, FlowConstants::smearGain);
         }
         for (int i = 0; i < len; ++i)
         {
@@ -242,22 +203,36 @@ void FlowNetwork::tankChunk(float* l, float* r, int count)
     libraryTanhN(tL, satL, count);
     libraryTanhN(tR, satR, count);
 
+    // The tone filters' recursions; then the allpass chains, whose reads all reach back before the chunk,
+    // stage by stage over it where their delays allow.
+    const bool chainRuns = chains.runFits(count);
     for (int s = 0; s < count; ++s)
     {
         const float frz = frzAt[s];
         const float k = 1.0f - frz;
         const float qL = satOnePoleLibraryStep(toneFilterL, satL[s]);
         const float qR = satOnePoleLibraryStep(toneFilterR, satR[s]);
-        const float outL = chains.processLeft(tL[s] * frz + qL * k);
-        const float outR = chains.processRight(tR[s] * frz + qR * k);
+        l[s] = tL[s] * frz + qL * k;
+        r[s] = tR[s] * frz + qR * k;
+        if (!chainRuns)
+        {
+            l[s] = chains.processLeft(l[s]);
+            r[s] = chains.processRight(r[s]);
+        }
+    }
+    if (chainRuns)
+    {
+        chains.processLeftRun(l, count);
+        chains.processRightRun(r, count);
+    }
 
+    for (int s = 0; s < count; ++s)
+    {
         // What the lines took in at this sample: the previous sample's output.
         glidesplit::write(lineL, previousL, readL[s]);
         glidesplit::write(lineR, previousR, readR[s]);
-        previousL = outL;
-        previousR = outR;
-        l[s] = outL;
-        r[s] = outR;
+        previousL = l[s];
+        previousR = r[s];
     }
 }
 

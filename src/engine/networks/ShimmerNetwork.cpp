@@ -250,18 +250,40 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
     {
         const float frz = freeze.step();
         const float fb = feedbackSmoother.step();
-        const float vib = vibratoSmoother.step();
 
         lfo.advanceRandomHold();
         const auto r = static_cast<float>(lfo.heldUnipolar);
-        vibratoA.advanceShape(KX_QuadratureOsc::sine);
-        vibratoB.advanceShape(KX_QuadratureOsc::sine);
-
         const float m = lineModSmoother.step();
         const float o = m * (r * 0.25f - 0.125f);
         lineL.glide.target = (static_cast<float>(K::kLineDelayMs) + o) * samplesPerMs;
         lineR.glide.target = (static_cast<float>(K::kLineDelayMs) - o) * samplesPerMs;
 
+        const float g = frz != 0.0f ? 1.0f : K::kLoopScale * fb;
+        readL[i] = glidesplit::read(lineL, wl);
+        readR[i] = glidesplit::read(lineR, wr);
+        wl = glidesplit::advance(lineL, wl);
+        wr = glidesplit::advance(lineR, wr);
+        loopAtL[i] = readL[i] * g + left[i] * (1.0f - frz) * K::kInputGain;
+        loopAtR[i] = readR[i] * g + right[i] * (1.0f - frz) * K::kInputGain;
+        frzAt[i] = frz;
+    }
+
+    // The tone filters' input tanh over the chunk, then their recursions, beside the vibrato, the
+    // intervals' powers and the gates, which fill the recursions' waits.
+    alignas(16) float satL[kChunk], satR[kChunk];
+    libraryTanhN(loopAtL, satL, n);
+    libraryTanhN(loopAtR, satR, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float frz = frzAt[i];
+        const float tL = satOnePoleLibraryStep(toneFilterL, satL[i]);
+        const float tR = satOnePoleLibraryStep(toneFilterR, satR[i]);
+        l[i] = loopAtL[i] * frz + tL * (1.0f - frz);
+        rr[i] = loopAtR[i] * frz + tR * (1.0f - frz);
+
+        const float vib = vibratoSmoother.step();
+        vibratoA.advanceShape(KX_QuadratureOsc::sine);
+        vibratoB.advanceShape(KX_QuadratureOsc::sine);
         const float vA = static_cast<float>(vibratoA.value) * 0.5f * vib;
         const float vB = static_cast<float>(vibratoB.value) * 0.5f * vib;
         // The power only when the interval moved (with the vibrato off it stays put).
@@ -281,31 +303,8 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
         semis2[i] = s2;
         speed1[i] = lastSpeed1;
         speed2[i] = lastSpeed2;
-
-        const float g = frz != 0.0f ? 1.0f : K::kLoopScale * fb;
-        readL[i] = glidesplit::read(lineL, wl);
-        readR[i] = glidesplit::read(lineR, wr);
-        wl = glidesplit::advance(lineL, wl);
-        wr = glidesplit::advance(lineR, wr);
-        loopAtL[i] = readL[i] * g + left[i] * (1.0f - frz) * K::kInputGain;
-        loopAtR[i] = readR[i] * g + right[i] * (1.0f - frz) * K::kInputGain;
-        frzAt[i] = frz;
-
         k1[i] = gate1.step();
         k2[i] = gate2.step();
-    }
-
-    // The tone filters' input tanh over the chunk, then their recursions.
-    alignas(16) float satL[kChunk], satR[kChunk];
-    libraryTanhN(loopAtL, satL, n);
-    libraryTanhN(loopAtR, satR, n);
-    for (int i = 0; i < n; ++i)
-    {
-        const float frz = frzAt[i];
-        const float tL = satOnePoleLibraryStep(toneFilterL, satL[i]);
-        const float tR = satOnePoleLibraryStep(toneFilterR, satR[i]);
-        l[i] = loopAtL[i] * frz + tL * (1.0f - frz);
-        rr[i] = loopAtR[i] * frz + tR * (1.0f - frz);
     }
 
     float pair1[2 * kChunk], pair2[2 * kChunk];
@@ -327,15 +326,23 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
         runShifters(shifter3, shifter4, semis2, speed2, k2, l, rr, pair2, n);
     }
 
+    // The allpass chains read back at least 2 ms, before the chunk: stage by stage over it where the rate
+    // allows, each stage then a loop across samples.
+    const bool chainRuns = chain1.runFits(n) && chain2.runFits(n);
+    if (chainRuns)
+    {
+        chain1.processLeftRun(l, n);
+        chain1.processRightRun(rr, n);
+        chain2.processLeftRun(l, n);
+        chain2.processRightRun(rr, n);
+    }
     for (int i = 0; i < n; ++i)
     {
         const float pL = pair2[i] + pair1[i];
         const float pR = pair2[kChunk + i] + pair1[kChunk + i];
 
-        const float a = chain1.processLeft(l[i]);
-        const float b = chain1.processRight(rr[i]);
-        const float c = chain2.processLeft(a);
-        const float d = chain2.processRight(b);
+        const float c = chainRuns ? l[i] : chain2.processLeft(chain1.processLeft(l[i]));
+        const float d = chainRuns ? rr[i] : chain2.processRight(chain1.processRight(rr[i]));
 
         const float outL = 0.5f * pL + c;
         const float outR = 0.5f * pR + d;
