@@ -58,7 +58,10 @@ struct FixedAllpass
         while (done < len)
         {
             const int stretch = std::min({len - done, capacity - readAt, capacity - writeAt});
-            runStretch(memory + readAt, memory + writeAt, x + done, g, stretch);
+            if (readAt == writeAt)
+                allpassStretchInPlace(memory + writeAt, x + done, g, stretch);
+            else
+                allpassStretch(memory + readAt, memory + writeAt, x + done, g, stretch);
             done += stretch;
             readAt = readAt + stretch >= capacity ? 0 : readAt + stretch;
             writeAt = writeAt + stretch >= capacity ? 0 : writeAt + stretch;
@@ -69,17 +72,41 @@ struct FixedAllpass
     /** processRun at the allpass's own delay. */
     void processRun(float* x, int len, float g) { processRun(x, len, g, delay); }
 
-private:
-    /** The arithmetic over a contiguous stretch: reads r, writes v, x in place. A read may only land on a
-        slot that a later step of the stretch writes (never an earlier one; with d equal to the capacity
-        the same one), so the forward order keeps every read ahead of its write. */
-    static void runStretch(const float* r, float* v, float* __restrict x, float g, int len)
+    /** process(x[i], g) for every sample in place: as one run where the delay allows it, otherwise step by
+        step. */
+    void processSpan(float* x, int len, float g)
+    {
+        if (delay >= len && delay <= capacity)
+        {
+            processRun(x, len, g);
+            return;
+        }
+        for (int i = 0; i < len; ++i)
+            x[i] = process(x[i], g);
+    }
+
+    /** The allpass arithmetic over a contiguous stretch: reads r, writes v, x in place. A read may only land
+        on a slot that a later step of the stretch writes (never an earlier one), so the forward order
+        keeps every read ahead of its write. */
+    static void allpassStretch(const float* r, float* v, float* __restrict x, float g, int len)
     {
         for (int i = 0; i < len; ++i)
         {
             const float w = quantise(x[i] - g * r[i]);
             v[i] = w;
             x[i] = g * w + r[i];
+        }
+    }
+
+    /** The same when the delay is the whole memory: each step reads the slot it then overwrites. */
+    static void allpassStretchInPlace(float* rv, float* __restrict x, float g, int len)
+    {
+        for (int i = 0; i < len; ++i)
+        {
+            const float r = rv[i];
+            const float w = quantise(x[i] - g * r);
+            rv[i] = w;
+            x[i] = g * w + r;
         }
     }
 };

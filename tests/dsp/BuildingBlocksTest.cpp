@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -275,6 +276,43 @@ TEST(FixedAllpass, PreservesEnergyAndKeepsMemoryOnTheQuantiserGrid)
     EXPECT_NEAR(energy, 1.0, 1e-5);
     for (float v : ap.buffer) // what is left of the tail is at most one grid step of the 0.1 offset
         EXPECT_LE(std::fabs(v), 7.46e-9f);
+}
+
+// A run across samples must be the per-sample steps bit for bit: at a delay shorter than the memory, at
+// the whole memory (each step reads the slot it overwrites), across wrap points, for runs up to the delay.
+TEST(FixedAllpass, RunsMatchSampleBySampleSteps)
+{
+    struct Case
+    {
+        int capacity, delay;
+    };
+    for (const Case c : {Case{37, 37}, Case{37, 20}, Case{64, 64}, Case{101, 64}})
+    {
+        FixedAllpass plain, runs;
+        plain.prepare(c.capacity);
+        runs.prepare(c.capacity);
+        uint32_t seed = 3u;
+        int done = 0;
+        for (int call = 0; call < 400; ++call)
+        {
+            const int len = 1 + (call * 13) % c.delay;
+            std::vector<float> x(static_cast<size_t>(len)), y(static_cast<size_t>(len));
+            for (auto& v : x)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                v = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+            }
+            for (size_t i = 0; i < x.size(); ++i)
+                y[i] = plain.process(x[i], 0.62f, c.delay);
+            runs.processRun(x.data(), len, 0.62f, c.delay);
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ(x[i], y[i]) << "capacity " << c.capacity << " delay " << c.delay << " sample "
+                                      << done + static_cast<int>(i);
+            done += len;
+        }
+        EXPECT_EQ(runs.writeIndex, plain.writeIndex);
+        EXPECT_EQ(runs.buffer, plain.buffer);
+    }
 }
 
 TEST(ModAllpass, MatchesFixedAllpassAtSettledIntegerDelays)

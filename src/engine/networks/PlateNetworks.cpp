@@ -235,16 +235,32 @@ void Plate1Network::processChunk(float* l, float* r, int count)
         feedB[s] = fastTanh(feedB[s]);
     }
 
+    // The three filter recursions (input, both tank halves) side by side; then the allpasses, which all
+    // read back further than a chunk, stage by stage across it; last the line writes.
+    alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
     for (int s = 0; s < count; ++s)
     {
-        const float x = diffuse(inputStep<true>(l[s] + r[s], saturated[s], frzs[s]));
-        const float h1 = satOnePoleStep(tankFilter1, feedB[s]);
-        const float out1 = half1[1].process(half1[0].process(x + h1, PC::diffusion), PC::diffusion);
-        lineA.write(out1);
-        const float h2 = satOnePoleStep(tankFilter2, feedA[s]);
-        const float out2 = half2[1].process(half2[0].process(x + h2, PC::diffusion), PC::diffusion);
-        lineB.write(out2);
+        x[s] = inputStep<true>(l[s] + r[s], saturated[s], frzs[s]);
+        half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
+        half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
+    }
+    diffuseChunk(x, count);
+    for (int s = 0; s < count; ++s)
+    {
+        half1In[s] = x[s] + half1In[s];
+        half2In[s] = x[s] + half2In[s];
+    }
+    for (auto& stage : half1)
+        stage.processSpan(half1In, count, PC::diffusion);
+    for (auto& stage : half2)
+        stage.processSpan(half2In, count, PC::diffusion);
 
+    for (int s = 0; s < count; ++s)
+    {
+        const float out1 = half1In[s];
+        const float out2 = half2In[s];
+        lineA.write(out1);
+        lineB.write(out2);
         l[s] = eqPass ? out1 : static_cast<float>(eqL.process(static_cast<double>(out1)));
         r[s] = eqPass ? out2 : static_cast<float>(eqR.process(static_cast<double>(out2)));
     }
@@ -375,31 +391,51 @@ void Plate2Network::processChunk(float* l, float* r, int count)
     libraryTanhN(feedA, count);
     libraryTanhN(feedB, count);
 
+    // The three filter recursions (input, both tank halves) side by side; then the smoothing one-poles,
+    // which only look one input back, and the allpasses and delays, which all read back further than a
+    // chunk, stage by stage across it; last the line writes.
+    alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
+    for (int s = 0; s < count; ++s)
+    {
+        x[s] = inputStep<false>(l[s] + r[s], saturated[s], frzs[s]);
+        half1In[s] = satOnePoleLibraryStep(tankFilter1, feedB[s]);
+        half2In[s] = satOnePoleLibraryStep(tankFilter2, feedA[s]);
+    }
+    // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
     for (int s = 0; s < count; ++s)
     {
         const float frz = frzs[s];
-        const float k = 1.0f - frz;
-        const float in = inputStep<false>(l[s] + r[s], saturated[s], frz);
-        const float u0 = P2::inputFresh * in;
-        const float x = diffuse(in * frz + (P2::inputOld * s0 + u0) * k);
+        const float u0 = P2::inputFresh * x[s];
+        x[s] = x[s] * frz + (P2::inputOld * s0 + u0) * (1.0f - frz);
         s0 = u0;
+    }
+    diffuseChunk(x, count);
 
-        const float h1 = satOnePoleLibraryStep(tankFilter1, feedB[s]);
-        const float q1 = half1Delay.process(stillAllpass(half1First, x + h1, PC::diffusion), 0.0f);
-        const float u1 = P2::half1Fresh * q1;
-        const float z1 = q1 * frz + (P2::half1Old * s1 + u1) * k;
-        s1 = u1;
-        const float out1 = half1Last.process(z1, PC::diffusion);
+    const auto runHalf = [&](float* in, ModAllpass& first, GlideDelay& delay, float& smoothing, float fresh,
+                             float old, FixedAllpass& last)
+    {
+        for (int s = 0; s < count; ++s)
+            in[s] = x[s] + in[s];
+        stillAllpassRun(first, in, count, PC::diffusion);
+        for (int s = 0; s < count; ++s)
+        {
+            const float frz = frzs[s];
+            const float q = delay.process(in[s], 0.0f);
+            const float u = fresh * q;
+            in[s] = q * frz + (old * smoothing + u) * (1.0f - frz);
+            smoothing = u;
+        }
+        last.processSpan(in, count, PC::diffusion);
+    };
+    runHalf(half1In, half1First, half1Delay, s1, P2::half1Fresh, P2::half1Old, half1Last);
+    runHalf(half2In, half2First, half2Delay, s2, P2::half2Fresh, P2::half2Old, half2Last);
+
+    for (int s = 0; s < count; ++s)
+    {
+        const float out1 = half1In[s];
+        const float out2 = half2In[s];
         lineA.write(out1);
-
-        const float h2 = satOnePoleLibraryStep(tankFilter2, feedA[s]);
-        const float q2 = half2Delay.process(stillAllpass(half2First, x + h2, PC::diffusion), 0.0f);
-        const float u2 = P2::half2Fresh * q2;
-        const float z2 = q2 * frz + (P2::half2Old * s2 + u2) * k;
-        s2 = u2;
-        const float out2 = half2Last.process(z2, PC::diffusion);
         lineB.write(out2);
-
         l[s] = eqPass ? out1 : static_cast<float>(eqL.process(static_cast<double>(out1)));
         r[s] = eqPass ? out2 : static_cast<float>(eqR.process(static_cast<double>(out2)));
     }

@@ -10,6 +10,7 @@
 #include "dsp/SatOnePole.h"
 #include "engine/networks/ReverbNetwork.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -162,6 +163,14 @@ protected:
         return x;
     }
 
+    /** diffuse() over a chunk in place, stage by stage. */
+    void diffuseChunk(float* x, int n)
+    {
+        stillAllpassRun(inputStage1, x, n, PlateConstants::diffusion);
+        for (auto& stage : inputStages)
+            stage.processSpan(x, n, PlateConstants::diffusion);
+    }
+
     /** tanh((loopGain k + frz) r) through a tank filter, exactly as the library tanh gives it. */
     static float tankFeed(SatOnePole& filter, float r, float gain)
     {
@@ -181,6 +190,21 @@ protected:
         if (++ap.writeIndex >= ap.capacity)
             ap.writeIndex = 0;
         return g * v + r;
+    }
+
+    /** stillAllpass for every sample of a run in place: each step reads the oldest slot and overwrites it,
+        so the steps between wrap points run across samples. */
+    static void stillAllpassRun(ModAllpass& ap, float* x, int n, float g)
+    {
+        for (int done = 0; done < n;)
+        {
+            const int stretch = std::min(n - done, ap.capacity - ap.writeIndex);
+            FixedAllpass::allpassStretchInPlace(ap.buffer.data() + ap.writeIndex, x + done, g, stretch);
+            done += stretch;
+            ap.writeIndex += stretch;
+            if (ap.writeIndex >= ap.capacity)
+                ap.writeIndex = 0;
+        }
     }
 
     double rate = 0.0; // 0 until the first preparation, so it always allocates
