@@ -2,6 +2,10 @@
 
 #include "dsp/GlideDelay.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessmark
 {
 
@@ -49,6 +53,88 @@ inline void write(GlideDelay& line, float x, float y)
     line.buffer[static_cast<size_t>(w)] = 0.0f * y + xq;
     line.writeIndex = w + 1;
     line.writeIndexF = static_cast<float>(line.writeIndex);
+}
+
+/** read() and advance() for four lines side by side over count samples, the lanes of one vector where the
+    lines share a capacity (line by line otherwise): lane j's delay target at sample s is
+    targets[s * stride + j], its read goes to out[s * stride + j]. Every line must fit the run (runFits);
+    the write positions start at the lines' own. Leaves each glide at its last target, as the plain steps
+    do; the memories are not written. */
+inline void readFour(GlideDelay* const lines[4], const float* targets, float* out, int stride, int count)
+{
+#if defined(__SSE2__)
+    const int capacity = lines[0]->capacity;
+    bool shared = true;
+    for (int j = 1; j < 4; ++j)
+        shared = shared && lines[j]->capacity == capacity;
+    if (shared && count > 0)
+    {
+        alignas(16) float current[4], a[4], b[4];
+        alignas(16) int wi[4];
+        const float* memory[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            current[j] = lines[j]->glide.current;
+            a[j] = lines[j]->glide.a;
+            b[j] = lines[j]->glide.b;
+            wi[j] = lines[j]->writeIndex;
+            memory[j] = lines[j]->buffer.data();
+        }
+        __m128 cur = _mm_load_ps(current);
+        __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(wi));
+        const __m128 pa = _mm_load_ps(a), pb = _mm_load_ps(b);
+        const __m128 capF = _mm_set1_ps(static_cast<float>(capacity)), one = _mm_set1_ps(1.0f);
+        const __m128i capI = _mm_set1_epi32(capacity), oneI = _mm_set1_epi32(1);
+        const __m128 guardF = _mm_set1_ps(kGuardThreshold);
+        // One step down or up brings an index at most one memory off back in range (wrapIndex).
+        const auto wrapOnce = [&](__m128i v)
+        {
+            const __m128i above = _mm_cmpgt_epi32(v, _mm_sub_epi32(capI, oneI));
+            const __m128i below = _mm_cmplt_epi32(v, _mm_setzero_si128());
+            return _mm_add_epi32(_mm_sub_epi32(v, _mm_and_si128(above, capI)), _mm_and_si128(below, capI));
+        };
+        for (int s = 0; s < count; ++s)
+        {
+            const __m128 target = _mm_loadu_ps(targets + s * stride);
+            cur = _mm_add_ps(_mm_mul_ps(target, pb), _mm_mul_ps(cur, pa));
+            const __m128 d = _mm_andnot_ps(_mm_cmple_ps(cur, guardF), cur);
+            // The delay stays inside the memory (runFits): only a position below 0 needs wrapping.
+            __m128 pos = _mm_sub_ps(_mm_cvtepi32_ps(w), d);
+            pos = _mm_add_ps(pos, _mm_and_ps(_mm_cmplt_ps(pos, _mm_setzero_ps()), capF));
+            const __m128i m = _mm_cvttps_epi32(pos);
+            const __m128 f = _mm_sub_ps(pos, _mm_cvtepi32_ps(m));
+            alignas(16) int m0[4], m1[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(m0), wrapOnce(m));
+            _mm_store_si128(reinterpret_cast<__m128i*>(m1), wrapOnce(_mm_sub_epi32(m, oneI)));
+            const __m128 newer =
+                _mm_set_ps(memory[3][m0[3]], memory[2][m0[2]], memory[1][m0[1]], memory[0][m0[0]]);
+            const __m128 older =
+                _mm_set_ps(memory[3][m1[3]], memory[2][m1[2]], memory[1][m1[1]], memory[0][m1[0]]);
+            _mm_storeu_ps(out + s * stride,
+                          _mm_add_ps(_mm_mul_ps(f, newer), _mm_mul_ps(_mm_sub_ps(one, f), older)));
+            // advance()
+            w = _mm_add_epi32(_mm_sub_epi32(w, _mm_andnot_si128(_mm_cmplt_epi32(w, capI), capI)), oneI);
+        }
+        _mm_store_ps(current, cur);
+        for (int j = 0; j < 4; ++j)
+        {
+            lines[j]->glide.current = current[j];
+            lines[j]->glide.target = targets[(count - 1) * stride + j];
+        }
+        return;
+    }
+#endif
+    for (int j = 0; j < 4; ++j)
+    {
+        GlideDelay& line = *lines[j];
+        int wi = line.writeIndex;
+        for (int s = 0; s < count; ++s)
+        {
+            line.glide.target = targets[s * stride + j];
+            out[s * stride + j] = read(line, wi);
+            wi = advance(line, wi);
+        }
+    }
 }
 
 } // namespace glidesplit

@@ -1,6 +1,7 @@
 #include "engine/networks/BodeNetwork.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/FeedbackMix8.h"
 #include "dsp/GlideDelaySplit.h"
 #include "dsp/PreciseTanh.h"
 
@@ -161,44 +162,6 @@ inline void shiftAndThaw(const float* sum, const float* diff, const float* balan
 #endif
 }
 
-/** What recirculates, scaled by the decay unless frozen, plus the input, through a size-8 Walsh-Hadamard
-    transform (butterflies of stride 1, 2 and 4, each a + b and a - b). */
-inline void mix(const float* recirculate, const float* gain, float frz, float in, float* v)
-{
-#if defined(__SSE2__)
-    const __m128 inV = _mm_set1_ps(in);
-    __m128 half[2];
-    for (size_t h = 0; h < 2; ++h)
-    {
-        const __m128 r = _mm_load_ps(recirculate + 4 * h);
-        half[h] = _mm_add_ps(frz == 0.0f ? _mm_mul_ps(r, _mm_load_ps(gain + 4 * h)) : r, inV);
-        // Stride 1: (0 1) (2 3).
-        const __m128 first = _mm_shuffle_ps(half[h], half[h], _MM_SHUFFLE(2, 2, 0, 0));
-        const __m128 second = _mm_shuffle_ps(half[h], half[h], _MM_SHUFFLE(3, 3, 1, 1));
-        const __m128 s1 = _mm_add_ps(first, second), d1 = _mm_sub_ps(first, second);
-        const __m128 v1 =
-            _mm_shuffle_ps(_mm_unpacklo_ps(s1, d1), _mm_unpackhi_ps(s1, d1), _MM_SHUFFLE(1, 0, 1, 0));
-        // Stride 2: (0 2) (1 3).
-        const __m128 lo = _mm_movelh_ps(v1, v1), hi = _mm_movehl_ps(v1, v1);
-        half[h] = _mm_shuffle_ps(_mm_add_ps(lo, hi), _mm_sub_ps(lo, hi), _MM_SHUFFLE(1, 0, 1, 0));
-    }
-    // Stride 4: across the halves.
-    _mm_storeu_ps(v, _mm_add_ps(half[0], half[1]));
-    _mm_storeu_ps(v + 4, _mm_sub_ps(half[0], half[1]));
-#else
-    for (size_t i = 0; i < kN; ++i)
-        v[i] = (frz == 0.0f ? recirculate[i] * gain[i] : recirculate[i]) + in;
-    for (size_t h = 1; h < kN; h *= 2)
-        for (size_t s = 0; s < kN; s += 2 * h)
-            for (size_t j = s; j < s + h; ++j)
-            {
-                const float a = v[j];
-                const float b = v[j + h];
-                v[j] = a + b;
-                v[j + h] = a - b;
-            }
-#endif
-}
 } // namespace lanes8
 
 } // namespace
@@ -400,19 +363,16 @@ void BodeNetwork::processChunk(float* left, float* right, int n)
 bool BodeNetwork::readFourLines(size_t g, int count, float samplesPerMs, const double* sinTable,
                                 float (*readAt)[kLines])
 {
-    // Lines g..g+3 as the lanes of one vector: the plain loop's sine read, delay target, glide step and
-    // interpolated read, operation for operation; only the table and memory reads go lane by lane.
+    // Lines g..g+3 as the lanes of one vector: the plain loop's sine read and delay target operation for
+    // operation (only the table reads go lane by lane), then the glide steps and reads four lines wide.
     const int tableSize = lfo[g].tableSize;
-    const int capacity = line[g].capacity;
     for (size_t i = g; i < g + 4; ++i)
-        if (lfo[i].tableSize != tableSize || line[i].capacity != capacity)
+        if (lfo[i].tableSize != tableSize)
             return false;
     if (count <= 0)
         return true;
 
-    alignas(16) float phase[4], increment[4], scale[4], ms[4], current[4], a[4], b[4];
-    alignas(16) int wi[4];
-    const float* memory[4];
+    alignas(16) float phase[4], increment[4], scale[4], ms[4];
     for (size_t j = 0; j < 4; ++j)
     {
         const size_t i = g + j;
@@ -420,41 +380,32 @@ bool BodeNetwork::readFourLines(size_t g, int count, float samplesPerMs, const d
         increment[j] = lfo[i].increment;
         scale[j] = K::kModSign[i] * K::kModMs * modDepth;
         ms[j] = static_cast<float>(K::kDelaySeconds[i] * 1000.0);
-        current[j] = line[i].glide.current;
-        a[j] = line[i].glide.a;
-        b[j] = line[i].glide.b;
-        wi[j] = line[i].writeIndex;
-        memory[j] = line[i].buffer.data();
     }
-    __m128 ph = _mm_load_ps(phase), cur = _mm_load_ps(current), target = _mm_setzero_ps();
-    __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(wi));
+    __m128 ph = _mm_load_ps(phase);
     const __m128 inc = _mm_load_ps(increment), sc = _mm_load_ps(scale), base = _mm_load_ps(ms);
-    const __m128 pa = _mm_load_ps(a), pb = _mm_load_ps(b), perMs = _mm_set1_ps(samplesPerMs);
-    const __m128 sizeF = _mm_set1_ps(static_cast<float>(tableSize)),
-                 capF = _mm_set1_ps(static_cast<float>(capacity));
-    const __m128i sizeI = _mm_set1_epi32(tableSize), capI = _mm_set1_epi32(capacity),
-                  oneI = _mm_set1_epi32(1);
-    const __m128 guardF = _mm_set1_ps(kGuardThreshold), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 perMs = _mm_set1_ps(samplesPerMs), sizeF = _mm_set1_ps(static_cast<float>(tableSize));
+    const __m128i sizeI = _mm_set1_epi32(tableSize), oneI = _mm_set1_epi32(1);
+    const __m128 guardF = _mm_set1_ps(kGuardThreshold);
     const __m128d guardD = _mm_set1_pd(static_cast<double>(kGuardThreshold)), oneD = _mm_set1_pd(1.0);
     // One step down (or up) brings an index in range, as wrapIndex does for these.
-    const auto wrapInt = [](__m128i v, __m128i size)
+    const auto wrapInt = [&](__m128i v)
     {
-        const __m128i above = _mm_cmpgt_epi32(v, _mm_sub_epi32(size, _mm_set1_epi32(1)));
+        const __m128i above = _mm_cmpgt_epi32(v, _mm_sub_epi32(sizeI, oneI));
         const __m128i below = _mm_cmplt_epi32(v, _mm_setzero_si128());
-        return _mm_add_epi32(_mm_sub_epi32(v, _mm_and_si128(above, size)), _mm_and_si128(below, size));
+        return _mm_add_epi32(_mm_sub_epi32(v, _mm_and_si128(above, sizeI)), _mm_and_si128(below, sizeI));
     };
-    const auto guardPs = [&](__m128 v) { return _mm_andnot_ps(_mm_cmple_ps(v, guardF), v); };
     const auto guardPd = [&](__m128d v) { return _mm_andnot_pd(_mm_cmple_pd(v, guardD), v); };
     const auto interpolate = [&](__m128d f, __m128d t1, __m128d t0)
     { return guardPd(_mm_add_pd(_mm_mul_pd(f, t1), _mm_mul_pd(_mm_sub_pd(oneD, f), t0))); };
 
+    alignas(16) float targets[kChunk][kLines];
     for (int k = 0; k < count; ++k)
     {
         // The modulating sine from the shared table.
         const __m128i ki = _mm_cvttps_epi32(ph);
         alignas(16) int k0[4], k1[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(k0), wrapInt(ki, sizeI));
-        _mm_store_si128(reinterpret_cast<__m128i*>(k1), wrapInt(_mm_add_epi32(ki, oneI), sizeI));
+        _mm_store_si128(reinterpret_cast<__m128i*>(k0), wrapInt(ki));
+        _mm_store_si128(reinterpret_cast<__m128i*>(k1), wrapInt(_mm_add_epi32(ki, oneI)));
         const __m128 frac = _mm_sub_ps(ph, _mm_cvtepi32_ps(ki));
         const __m128d fLo = _mm_cvtps_pd(frac), fHi = _mm_cvtps_pd(_mm_movehl_ps(frac, frac));
         const __m128d sLo = interpolate(fLo, _mm_set_pd(sinTable[k1[1]], sinTable[k1[0]]),
@@ -464,40 +415,16 @@ bool BodeNetwork::readFourLines(size_t g, int count, float samplesPerMs, const d
         ph = _mm_add_ps(ph, inc);
         ph = _mm_sub_ps(ph, _mm_and_ps(_mm_cmpge_ps(ph, sizeF), sizeF));
         const __m128 sine = _mm_movelh_ps(_mm_cvtpd_ps(sLo), _mm_cvtpd_ps(sHi));
-
-        // The delay glides towards its modulated target.
-        target = _mm_mul_ps(_mm_add_ps(base, guardPs(_mm_mul_ps(sine, sc))), perMs);
-        cur = _mm_add_ps(_mm_mul_ps(target, pb), _mm_mul_ps(cur, pa));
-        const __m128 d = guardPs(cur);
-
-        // The interpolated read behind the write position.
-        __m128 pos = _mm_sub_ps(_mm_cvtepi32_ps(w), d);
-        pos = _mm_add_ps(pos, _mm_and_ps(_mm_cmplt_ps(pos, zero), capF));
-        const __m128i m = _mm_cvttps_epi32(pos);
-        const __m128 f = _mm_sub_ps(pos, _mm_cvtepi32_ps(m));
-        alignas(16) int m0[4], m1[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(m0), wrapInt(m, capI));
-        _mm_store_si128(reinterpret_cast<__m128i*>(m1), wrapInt(_mm_sub_epi32(m, oneI), capI));
-        const __m128 newer =
-            _mm_set_ps(memory[3][m0[3]], memory[2][m0[2]], memory[1][m0[1]], memory[0][m0[0]]);
-        const __m128 older =
-            _mm_set_ps(memory[3][m1[3]], memory[2][m1[2]], memory[1][m1[1]], memory[0][m1[0]]);
-        _mm_storeu_ps(readAt[k] + g, _mm_add_ps(_mm_mul_ps(f, newer), _mm_mul_ps(_mm_sub_ps(one, f), older)));
-
-        // glidesplit::advance
-        w = _mm_add_epi32(_mm_sub_epi32(w, _mm_andnot_si128(_mm_cmplt_epi32(w, capI), capI)), oneI);
+        const __m128 m = _mm_mul_ps(sine, sc);
+        _mm_storeu_ps(targets[k] + g,
+                      _mm_mul_ps(_mm_add_ps(base, _mm_andnot_ps(_mm_cmple_ps(m, guardF), m)), perMs));
     }
-
     _mm_store_ps(phase, ph);
-    _mm_store_ps(current, cur);
-    alignas(16) float targets[4];
-    _mm_store_ps(targets, target);
     for (size_t j = 0; j < 4; ++j)
-    {
         lfo[g + j].phase = phase[j];
-        line[g + j].glide.current = current[j];
-        line[g + j].glide.target = targets[j];
-    }
+
+    GlideDelay* const lines[4] = {&line[g], &line[g + 1], &line[g + 2], &line[g + 3]};
+    glidesplit::readFour(lines, targets[0] + g, readAt[0] + g, kLines, count);
     return true;
 }
 #endif
@@ -674,7 +601,7 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
         }
 
         // The mix goes into the chunk's table; the lines are written after the loop.
-        lanes8::mix(recirculate, gain, frz, in, mixAt[k]);
+        feedbackMix8(recirculate, gain, frz, in, mixAt[k]);
         left[k] = pre.v[0] + pre.v[2] + pre.v[4] + pre.v[6];
         right[k] = 0.5f * pre.v[0] + pre.v[1] + pre.v[3] + pre.v[5] + pre.v[7];
     }

@@ -79,7 +79,7 @@ private:
     void processChunk(float* left, float* right, int n);
 #if defined(__SSE2__)
     /** The modulation and reads of lines g..g+3 for the chunk's first count samples, four lines per
-        vector, into readAt; false (nothing done) when the four do not share a table and memory size. */
+        vector, into readAt; false (nothing done) when the four do not share a table size. */
     bool readFourLines(size_t g, int count, float samplesPerMs, const double* sinTable,
                        float (*readAt)[kLines]);
 #endif

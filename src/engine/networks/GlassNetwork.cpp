@@ -2,6 +2,7 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
+#include "dsp/FeedbackMix8.h"
 #include "dsp/GlideDelaySplit.h"
 #include "dsp/PreciseTanh.h"
 #include "dsp/Primes.h"
@@ -202,6 +203,36 @@ void GlassNetwork::processSamples(float* left, float* right, int n)
     }
 }
 
+namespace
+{
+
+/** The eight lines' one-pole low-passes on y, crossfaded with y by the freeze amount (k = 1 - frz): two
+    four-wide halves, bit for bit the plain per-line steps. All arrays 16-byte aligned. */
+void lowPassLines(const float* y, float* lpS, const float* lpG, const float* lpBigG, float* out, float frz,
+                  float k)
+{
+#if defined(__SSE2__)
+    const __m128 frzV = _mm_set1_ps(frz), kV = _mm_set1_ps(k), two = _mm_set1_ps(2.0f);
+    for (size_t h = 0; h < 8; h += 4)
+    {
+        const __m128 yv = _mm_load_ps(y + h), s = _mm_load_ps(lpS + h);
+        const __m128 l =
+            _mm_mul_ps(_mm_add_ps(s, _mm_mul_ps(_mm_load_ps(lpG + h), yv)), _mm_load_ps(lpBigG + h));
+        _mm_store_ps(lpS + h, _mm_sub_ps(_mm_mul_ps(two, l), s));
+        _mm_store_ps(out + h, _mm_add_ps(_mm_mul_ps(yv, frzV), _mm_mul_ps(l, kV)));
+    }
+#else
+    for (size_t i = 0; i < 8; ++i)
+    {
+        const float l = (lpS[i] + lpG[i] * y[i]) * lpBigG[i];
+        lpS[i] = 2.0f * l - lpS[i];
+        out[i] = y[i] * frz + l * k;
+    }
+#endif
+}
+
+} // namespace
+
 void GlassNetwork::processChunk(float* left, float* right, int n)
 {
     // A 0 dB EQ at rest returns its input exactly: skip it.
@@ -215,28 +246,35 @@ void GlassNetwork::processChunk(float* left, float* right, int n)
     for (int s = 0; s < n; ++s)
         saturated[s] = preciseTanh(left[s] + right[s]);
 
-    float readAt[kChunk][kLines];
-    float diffusedAt[kChunk][kLines];
+    // Each line's modulation, then the reads four lines wide, then each line's allpass across the chunk
+    // (it reads back further than the chunk).
+    alignas(16) float targetAt[kChunk][kLines], readAt[kChunk][kLines], diffusedAt[kChunk][kLines];
     for (size_t i = 0; i < kLines; ++i)
     {
         auto& osc = lfo[i];
-        auto& line = lines[i];
-        auto& ap = allpasses[i];
-        const float gain = kGlassLines[i].allpassGain;
         const auto length = static_cast<float>(lineLength[i]);
         const bool even = i % 2 == 0;
-        int wi = line.writeIndex;
         for (int s = 0; s < n; ++s)
         {
             osc.advanceRandomHold();
             const float value = even ? static_cast<float>((osc.heldBipolar + 1.0) / 2.0)
                                      : static_cast<float>(osc.heldUnipolar) * 0.25f - 0.125f;
-            line.setDelaySamples(guard(value * depth + length));
-            const float r = glidesplit::read(line, wi);
-            wi = glidesplit::advance(line, wi);
-            readAt[s][i] = r;
-            diffusedAt[s][i] = ap.process(guard(r), gain);
+            targetAt[s][i] = guard(value * depth + length);
         }
+    }
+    for (size_t g = 0; g < kLines; g += 4)
+    {
+        GlideDelay* const four[4] = {&lines[g], &lines[g + 1], &lines[g + 2], &lines[g + 3]};
+        glidesplit::readFour(four, targetAt[0] + g, readAt[0] + g, kLines, n);
+    }
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        alignas(16) float column[kChunk];
+        for (int s = 0; s < n; ++s)
+            column[s] = guard(readAt[s][i]);
+        allpasses[i].processSpan(column, n, kGlassLines[i].allpassGain);
+        for (int s = 0; s < n; ++s)
+            diffusedAt[s][i] = column[s];
     }
 
     // Low-pass, mix and Hadamard transform across the eight lines (loops the compiler runs four lines
@@ -259,35 +297,8 @@ void GlassNetwork::processChunk(float* left, float* right, int n)
         const float frz = freeze.step();
         const float k = 1.0f - frz;
         const float in = inputGain * k * (x - satOnePoleRationalStep(inputFilter, saturated[s]));
-        float* v = mixAt[s];
-        if (frz == 0.0f)
-        {
-            for (size_t i = 0; i < kLines; ++i)
-                v[i] = out[i] * gain[i] + in;
-        }
-        else
-        {
-            for (size_t i = 0; i < kLines; ++i)
-                v[i] = out[i] + in;
-        }
-
-        for (size_t span = 1; span < kLines; span *= 2)
-            for (size_t start = 0; start < kLines; start += 2 * span)
-                for (size_t j = start; j < start + span; ++j)
-                {
-                    const float a = v[j];
-                    const float b = v[j + span];
-                    v[j] = a + b;
-                    v[j + span] = a - b;
-                }
-
-        for (size_t i = 0; i < kLines; ++i)
-        {
-            const float y = diffusedAt[s][i];
-            const float l = (lpS[i] + lpG[i] * y) * lpBigG[i];
-            lpS[i] = 2.0f * l - lpS[i];
-            out[i] = y * frz + l * k;
-        }
+        feedbackMix8(out, gain, frz, in, mixAt[s]);
+        lowPassLines(diffusedAt[s], lpS, lpG, lpBigG, out, frz, k);
 
         sumAt[s] = out[0] + out[1] + out[2] + out[3] + out[4] + out[5] + out[6] + out[7];
         diffAt[s] = out[0] - out[1] + out[2] - out[3] + out[4] - out[5] + out[6] - out[7];
