@@ -3,6 +3,7 @@
 #include "dsp/DspMath.h"
 #include "dsp/FixedAllpass.h"
 #include "dsp/GlideDelay.h"
+#include "dsp/GlideDelaySplit.h"
 #include "dsp/InputDiffuser.h"
 #include "dsp/ModAllpass.h"
 #include "dsp/OnePoleSmoother.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -161,6 +163,49 @@ TEST(Primes, DescendingPrimeTableFromAStartTime)
 }
 
 // ---- GlideDelay ------------------------------------------------------------------------------------
+
+// Four lines read side by side must match each line's own read and advance bit for bit: moving targets,
+// write positions that wrap (one starting at the capacity itself), and lines of unequal memory, which take
+// the line-by-line path.
+TEST(GlideDelay, FourLinesReadSideBySideMatchTheirOwnReads)
+{
+    for (const bool equalMemories : {true, false})
+    {
+        std::array<GlideDelay, 4> wide, plain;
+        for (size_t j = 0; j < 4; ++j)
+            for (auto* line : {&wide[j], &plain[j]})
+            {
+                line->prepareSamples(48000.0, equalMemories ? 500 : 500 + 37 * static_cast<int>(j), 0.002);
+                line->glide.current = 150.0f + 40.0f * static_cast<float>(j);
+                for (size_t k = 0; k < line->buffer.size(); ++k)
+                    line->buffer[k] = std::sin(0.37f * static_cast<float>(k) + static_cast<float>(j));
+                line->writeIndex = j == 0 ? line->capacity : 97 * static_cast<int>(j);
+            }
+        constexpr int kCount = 64;
+        float targets[kCount][4], out[kCount][4];
+        for (int s = 0; s < kCount; ++s)
+            for (int j = 0; j < 4; ++j)
+                targets[s][j] =
+                    120.0f + 60.0f * static_cast<float>(j) + 30.0f * std::sin(0.2f * static_cast<float>(s));
+
+        GlideDelay* const lines[4] = {&wide[0], &wide[1], &wide[2], &wide[3]};
+        glidesplit::readFour(lines, targets[0], out[0], 4, kCount);
+        for (size_t j = 0; j < 4; ++j)
+        {
+            int wi = plain[j].writeIndex;
+            for (int s = 0; s < kCount; ++s)
+            {
+                plain[j].glide.target = targets[s][j];
+                const float expected = glidesplit::read(plain[j], wi);
+                wi = glidesplit::advance(plain[j], wi);
+                ASSERT_EQ(out[s][j], expected) << "line " << j << " sample " << s;
+            }
+            EXPECT_EQ(wide[j].glide.current, plain[j].glide.current);
+            EXPECT_EQ(wide[j].glide.target, plain[j].glide.target);
+            EXPECT_EQ(wide[j].writeIndex, plain[j].writeIndex); // reads leave the writes to the caller
+        }
+    }
+}
 
 TEST(GlideDelay, PreparedSizesAndStartingGlide)
 {
