@@ -136,6 +136,95 @@ float readLine(const GlideDelay& line, float d, int ahead)
     return f * line.buffer[static_cast<size_t>(m0)] + (1.0f - f) * line.buffer[static_cast<size_t>(m1)];
 }
 
+#if defined(__SSE2__)
+/** One stage of branch allpasses (every branch's first, or every branch's second) as the four lanes of a
+    vector: BranchAllpass::process operation for operation, only the memory reads and writes lane by lane.
+    Holds the glides and write positions for a chunk. */
+template <typename Allpass> struct AllpassLanes
+{
+    Allpass* ap[4];
+    float* memory[4];
+    __m128 current, a, b;
+    __m128i writeIndex;
+    int capacity;
+
+    /** False when the four do not share a memory size. */
+    bool load(Allpass* const stage[4])
+    {
+        capacity = stage[0]->capacity;
+        alignas(16) float cur[4], pa[4], pb[4];
+        alignas(16) int w[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            ap[j] = stage[j];
+            if (stage[j]->capacity != capacity)
+                return false;
+            memory[j] = stage[j]->buffer.data();
+            cur[j] = stage[j]->glide.current;
+            pa[j] = stage[j]->glide.a;
+            pb[j] = stage[j]->glide.b;
+            w[j] = stage[j]->writeIndex;
+        }
+        current = _mm_load_ps(cur);
+        a = _mm_load_ps(pa);
+        b = _mm_load_ps(pb);
+        writeIndex = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+        return true;
+    }
+
+    /** The glides move to target; interpolated reads; w = quantise(-c r + x) written; returns c w + r. The
+        delays stay below the memory size, so a read position is at most one memory below 0. */
+    __m128 process(__m128 target, __m128 x, float c)
+    {
+        current = _mm_add_ps(_mm_mul_ps(target, b), _mm_mul_ps(current, a));
+        const __m128 capF = _mm_set1_ps(static_cast<float>(capacity));
+        const __m128i capI = _mm_set1_epi32(capacity), oneI = _mm_set1_epi32(1);
+        __m128 p = _mm_sub_ps(_mm_cvtepi32_ps(writeIndex), current);
+        p = _mm_add_ps(p, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), capF));
+        const __m128i m = _mm_cvttps_epi32(p);
+        const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(m));
+        const auto wrapDown = [&](__m128i v)
+        { return _mm_sub_epi32(v, _mm_andnot_si128(_mm_cmplt_epi32(v, capI), capI)); };
+        alignas(16) int m0[4], m1[4], w[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(m0), wrapDown(m));
+        _mm_store_si128(reinterpret_cast<__m128i*>(m1), wrapDown(_mm_add_epi32(m, oneI)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(w), writeIndex);
+        const __m128 later =
+            _mm_set_ps(memory[3][m1[3]], memory[2][m1[2]], memory[1][m1[1]], memory[0][m1[0]]);
+        const __m128 earlier =
+            _mm_set_ps(memory[3][m0[3]], memory[2][m0[2]], memory[1][m0[1]], memory[0][m0[0]]);
+        const __m128 r =
+            _mm_add_ps(_mm_mul_ps(f, later), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), earlier));
+        const __m128 cV = _mm_set1_ps(c), tenth = _mm_set1_ps(0.1f);
+        const __m128 v = _mm_sub_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), cV), r), x), tenth), tenth);
+        alignas(16) float written[4];
+        _mm_store_ps(written, v);
+        for (int j = 0; j < 4; ++j)
+            memory[j][w[j]] = written[j];
+        const __m128i next = _mm_add_epi32(writeIndex, oneI);
+        writeIndex = _mm_andnot_si128(_mm_cmpeq_epi32(next, capI), next);
+        return _mm_add_ps(_mm_mul_ps(cV, v), r);
+    }
+
+    /** Hands the glides (with their last target) and write positions back. */
+    void store(__m128 lastTarget) const
+    {
+        alignas(16) float cur[4], target[4];
+        alignas(16) int w[4];
+        _mm_store_ps(cur, current);
+        _mm_store_ps(target, lastTarget);
+        _mm_store_si128(reinterpret_cast<__m128i*>(w), writeIndex);
+        for (int j = 0; j < 4; ++j)
+        {
+            ap[j]->glide.current = cur[j];
+            ap[j]->glide.target = target[j];
+            ap[j]->writeIndex = w[j];
+        }
+    }
+};
+#endif
+
 } // namespace
 
 HallNetwork::SampleStart HallNetwork::startSample(float sum, float saturatedSum, float loopGain)
@@ -156,14 +245,19 @@ HallNetwork::SampleStart HallNetwork::startSample(float sum, float saturatedSum,
     return start;
 }
 
-float HallNetwork::nextLineDelay(size_t i)
+float HallNetwork::nextLineTarget(size_t i)
 {
     // The smoothed random runs once per branch, four steps per sample.
-    auto& line = branches[i].line;
     oscC.advanceShape(KX_QuadratureOsc::randSmooth);
     const auto c = static_cast<float>(oscC.value);
-    line.glide.target = static_cast<float>(
-        static_cast<double>(guard(c * HC::lineModMs * modDepth) + HC::lineMs[i]) * (rate * 0.001));
+    return static_cast<float>(static_cast<double>(guard(c * HC::lineModMs * modDepth) + HC::lineMs[i]) *
+                              (rate * 0.001));
+}
+
+float HallNetwork::nextLineDelay(size_t i)
+{
+    auto& line = branches[i].line;
+    line.glide.target = nextLineTarget(i);
     return guard(line.glide.step());
 }
 
@@ -229,17 +323,68 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
         sat[s] = l[s] + r[s];
     libraryTanhN(sat, count);
 
-    alignas(16) float o[kChunk][HC::kBranches];
-    alignas(16) float y2[kChunk][HC::kBranches];
+    // The lines' modulated targets, then their reads four lines wide.
+    alignas(16) float target[kChunk][HC::kBranches], o[kChunk][HC::kBranches];
     for (int s = 0; s < count; ++s)
+        for (size_t i = 0; i < branches.size(); ++i)
+            target[s][i] = nextLineTarget(i);
+    GlideDelay* const lines[HC::kBranches] = {&branches[0].line, &branches[1].line, &branches[2].line,
+                                              &branches[3].line};
+    glidesplit::readFour(lines, target[0], o[0], HC::kBranches, count);
+
+    alignas(16) float y2[kChunk][HC::kBranches];
+#if defined(__SSE2__)
+    // Both allpass stages of the four branches as vectors, where their memories match (they always do).
+    AllpassLanes<BranchAllpass> first, second;
+    BranchAllpass* const firstStage[4] = {&branches[0].ap1, &branches[1].ap1, &branches[2].ap1,
+                                          &branches[3].ap1};
+    BranchAllpass* const secondStage[4] = {&branches[0].ap2, &branches[1].ap2, &branches[2].ap2,
+                                           &branches[3].ap2};
+    if (first.load(firstStage) && second.load(secondStage))
     {
-        // The input high-pass's recursion hides behind the branches' independent work.
-        const SampleStart start = startSample(l[s] + r[s], sat[s], loopGain);
-        for (size_t i = 0; i < branches.size(); ++i)
-            o[s][i] = readLine(branches[i].line, nextLineDelay(i), s);
-        for (size_t i = 0; i < branches.size(); ++i)
-            y2[s][i] = branchAllpasses(i, i == 0 ? previousOutput : o[s][i - 1], start);
-        previousOutput = o[s][3];
+        alignas(16) int base1[4], base2[4];
+        for (size_t i = 0; i < HC::kBranches; ++i)
+        {
+            base1[i] = branches[i].ap1.baseSamples;
+            base2[i] = branches[i].ap2.baseSamples;
+        }
+        const __m128d base1Lo = _mm_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(base1)));
+        const __m128d base1Hi = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base1 + 2)));
+        const __m128d base2Lo = _mm_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(base2)));
+        const __m128d base2Hi = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base2 + 2)));
+        // The target: the integer part of base + wander, taken in double precision.
+        const auto targets = [](__m128d lo, __m128d hi, double wander)
+        {
+            const __m128d w = _mm_set1_pd(wander);
+            return _mm_cvtepi32_ps(
+                _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(lo, w)), _mm_cvttpd_epi32(_mm_add_pd(hi, w))));
+        };
+        __m128 t1 = _mm_setzero_ps(), t2 = _mm_setzero_ps();
+        for (int s = 0; s < count; ++s)
+        {
+            // The input high-pass's recursion hides behind the branches' independent work.
+            const SampleStart start = startSample(l[s] + r[s], sat[s], loopGain);
+            const __m128 previous = _mm_set_ps(o[s][2], o[s][1], o[s][0], previousOutput);
+            const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(start.g), previous), _mm_set1_ps(start.in));
+            t1 = targets(base1Lo, base1Hi, start.wanderA);
+            t2 = targets(base2Lo, base2Hi, start.wanderB);
+            const __m128 y1 = first.process(t1, x, HC::branchAllpassGain);
+            _mm_store_ps(y2[s], second.process(t2, y1, HC::branchAllpassGain));
+            previousOutput = o[s][3];
+        }
+        first.store(t1);
+        second.store(t2);
+    }
+    else
+#endif
+    {
+        for (int s = 0; s < count; ++s)
+        {
+            const SampleStart start = startSample(l[s] + r[s], sat[s], loopGain);
+            for (size_t i = 0; i < branches.size(); ++i)
+                y2[s][i] = branchAllpasses(i, i == 0 ? previousOutput : o[s][i - 1], start);
+            previousOutput = o[s][3];
+        }
     }
 
     // The band-pass: tanh of the inputs over the whole chunk, then the two recursions, whose steps for

@@ -128,7 +128,9 @@ private:
     /** One sample's freeze step, input high-pass (given the sum of both channels and its tanh) and
         diffuser, and the two random-hold oscillators. */
     SampleStart startSample(float sum, float saturatedSum, float loopGain);
-    /** Branch i's line: one smoothed-random step, its target and one glide step; returns the delay. */
+    /** Branch i's line: one smoothed-random step; returns the line's delay target. */
+    float nextLineTarget(size_t i);
+    /** The same, then one glide step towards the target; returns the delay. */
     float nextLineDelay(size_t i);
     /** Branch i's two modulated allpasses, fed the previous branch's output and the input. */
     float branchAllpasses(size_t i, float previous, const SampleStart& start);
