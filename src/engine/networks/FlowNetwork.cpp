@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessmark
 {
@@ -149,44 +150,72 @@ void FlowNetwork::smear(float* left, float* right, int n)
 
 void FlowNetwork::tank(float* left, float* right, int n)
 {
-    constexpr int kChunk = 64;
+    if (n <= 0)
+        return;
     const float swingMs = 0.125f * std::fabs(depth); // the lines wander this far either way
     const auto msScale = static_cast<float>(rate * 0.001);
     const auto lowest = (static_cast<float>(FlowConstants::lineMs) - swingMs - 1.0f) * msScale;
     const auto highest = (static_cast<float>(FlowConstants::lineMs) + swingMs + 1.0f) * msScale;
-    for (int start = 0; start < n; start += kChunk)
+
+    // The input stage runs a chunk ahead: its two recursions for the next chunk step beside the tone
+    // filters' recursions of this one, so the four chains wait side by side.
+    TankInput inputs[2];
+    TankInput* current = &inputs[0];
+    TankInput* next = &inputs[1];
+    tankInput(left, right, std::min(kTankChunk, n), *current);
+    for (int start = 0; start < n; start += kTankChunk)
     {
-        const int count = std::min(kChunk, n - start);
+        const int count = std::min(kTankChunk, n - start);
+        const int nextStart = start + kTankChunk;
+        const int nextCount = nextStart < n ? std::min(kTankChunk, n - nextStart) : 0;
+        const float* nextL = nextCount > 0 ? left + nextStart : nullptr;
+        const float* nextR = nextCount > 0 ? right + nextStart : nullptr;
         if (glidesplit::runFits(lineL, count, lowest, highest) &&
             glidesplit::runFits(lineR, count, lowest, highest))
-            tankChunk(left + start, right + start, count);
+        {
+            tankChunk(left + start, right + start, count, *current, nextL, nextR, nextCount, *next);
+        }
         else
-            tankSamples(left + start, right + start, count);
+        {
+            tankSamples(left + start, right + start, count, *current);
+            tankInput(nextL, nextR, nextCount, *next);
+        }
+        std::swap(current, next);
     }
 }
 
-void FlowNetwork::tankChunk(float* l, float* r, int count)
+void FlowNetwork::saturateInput(const float* l, const float* r, int count, TankInput& in)
+{
+    libraryTanhN(l, in.satL, count);
+    libraryTanhN(r, in.satR, count);
+}
+
+void FlowNetwork::tankInputStep(const float* l, const float* r, int s, TankInput& in)
+{
+    const float frz = freeze.step();
+    const float k = 1.0f - frz;
+    in.frz[s] = frz;
+    in.inL[s] = k * FlowConstants::inputGain * (l[s] - satOnePoleLibraryStep(inputFilterL, in.satL[s]));
+    in.inR[s] = k * FlowConstants::inputGain * (r[s] - satOnePoleLibraryStep(inputFilterR, in.satR[s]));
+}
+
+void FlowNetwork::tankInput(const float* l, const float* r, int count, TankInput& in)
+{
+    saturateInput(l, r, count, in);
+    for (int s = 0; s < count; ++s)
+        tankInputStep(l, r, s, in);
+}
+
+void FlowNetwork::tankChunk(float* l, float* r, int count, const TankInput& in, const float* nextL,
+                            const float* nextR, int nextCount, TankInput& next)
 {
     // The lines are read at least a chunk after they were written, so their reads go first. The tanh that
-    // do not sit inside a recursion (the input's, and the tone filters' inputs) run four at a time; the
-    // filters' recursions step in their own loops. The tanh are the library's, inlined.
-    constexpr int kChunk = 64;
-    alignas(16) float satL[kChunk], satR[kChunk];
-    libraryTanhN(l, satL, count);
-    libraryTanhN(r, satR, count);
-
-    alignas(16) float frzAt[kChunk], readL[kChunk], readR[kChunk], tL[kChunk]{}, tR[kChunk]{};
+    // do not sit inside a recursion (the input's, and the tone filters' inputs) run four at a time. The
+    // tanh are the library's, inlined.
+    alignas(16) float readL[kTankChunk], readR[kTankChunk], tL[kTankChunk]{}, tR[kTankChunk]{};
     int wl = lineL.writeIndex, wr = lineR.writeIndex;
     for (int s = 0; s < count; ++s)
     {
-        const float frz = freeze.step();
-        const float k = 1.0f - frz;
-        frzAt[s] = frz;
-        const float inL =
-            k * FlowConstants::inputGain * (l[s] - satOnePoleLibraryStep(inputFilterL, satL[s]));
-        const float inR =
-            k * FlowConstants::inputGain * (r[s] - satOnePoleLibraryStep(inputFilterR, satR[s]));
-
         lfo.advanceRandomHold();
         const float o = (static_cast<float>(lfo.heldUnipolar) * 0.25f - 0.125f) * depth;
         lineL.setDelayMs(FlowConstants::lineMs + static_cast<double>(o));
@@ -196,19 +225,23 @@ void FlowNetwork::tankChunk(float* l, float* r, int count)
         wl = glidesplit::advance(lineL, wl);
         wr = glidesplit::advance(lineR, wr);
 
-        const float gain = frz != 0.0f ? 1.0f : decay;
-        tL[s] = readL[s] * gain + inL;
-        tR[s] = readR[s] * gain + inR;
+        const float gain = in.frz[s] != 0.0f ? 1.0f : decay;
+        tL[s] = readL[s] * gain + in.inL[s];
+        tR[s] = readR[s] * gain + in.inR[s];
     }
+    alignas(16) float satL[kTankChunk], satR[kTankChunk];
     libraryTanhN(tL, satL, count);
     libraryTanhN(tR, satR, count);
+    saturateInput(nextL, nextR, nextCount, next);
 
-    // The tone filters' recursions; then the allpass chains, whose reads all reach back before the chunk,
-    // stage by stage over it where their delays allow.
+    // The tone filters' recursions beside the next chunk's input recursions; then the allpass chains,
+    // whose reads all reach back before the chunk, stage by stage over it where their delays allow.
     const bool chainRuns = chains.runFits(count);
     for (int s = 0; s < count; ++s)
     {
-        const float frz = frzAt[s];
+        if (s < nextCount)
+            tankInputStep(nextL, nextR, s, next);
+        const float frz = in.frz[s];
         const float k = 1.0f - frz;
         const float qL = satOnePoleLibraryStep(toneFilterL, satL[s]);
         const float qR = satOnePoleLibraryStep(toneFilterR, satR[s]);
@@ -220,6 +253,8 @@ void FlowNetwork::tankChunk(float* l, float* r, int count)
             r[s] = chains.processRight(r[s]);
         }
     }
+    for (int s = count; s < nextCount; ++s)
+        tankInputStep(nextL, nextR, s, next);
     if (chainRuns)
     {
         chains.processLeftRun(l, count);
@@ -236,17 +271,12 @@ void FlowNetwork::tankChunk(float* l, float* r, int count)
     }
 }
 
-void FlowNetwork::tankSamples(float* l, float* r, int count)
+void FlowNetwork::tankSamples(float* l, float* r, int count, const TankInput& in)
 {
     for (int s = 0; s < count; ++s)
     {
-        const float frz = freeze.step();
+        const float frz = in.frz[s];
         const float k = 1.0f - frz;
-        const float inL =
-            k * FlowConstants::inputGain * (l[s] - satOnePoleLibraryStep(inputFilterL, libraryTanh(l[s])));
-        const float inR =
-            k * FlowConstants::inputGain * (r[s] - satOnePoleLibraryStep(inputFilterR, libraryTanh(r[s])));
-
         lfo.advanceRandomHold();
         const float o = (static_cast<float>(lfo.heldUnipolar) * 0.25f - 0.125f) * depth;
         lineL.setDelayMs(FlowConstants::lineMs + static_cast<double>(o));
@@ -256,8 +286,8 @@ void FlowNetwork::tankSamples(float* l, float* r, int count)
         const float dR = lineR.process(previousR, 0.0f);
         const float gain = frz != 0.0f ? 1.0f : decay;
 
-        const float tL = dL * gain + inL;
-        const float tR = dR * gain + inR;
+        const float tL = dL * gain + in.inL[s];
+        const float tR = dR * gain + in.inR[s];
         const float qL = satOnePoleLibraryStep(toneFilterL, libraryTanh(tL));
         const float qR = satOnePoleLibraryStep(toneFilterR, libraryTanh(tR));
         const float outL = chains.processLeft(tL * frz + qL * k);

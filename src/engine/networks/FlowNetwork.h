@@ -68,10 +68,27 @@ private:
     void processPiece(float* left, float* right, int n);
     void smear(float* left, float* right, int n);
     void tank(float* left, float* right, int n);
-    /** The tank over a chunk whose line reads all precede its writes, stage by stage. */
-    void tankChunk(float* l, float* r, int count);
-    /** The tank sample by sample, in the plain order. */
-    void tankSamples(float* l, float* r, int count);
+
+    static constexpr int kTankChunk = 64;
+    /** A chunk's input stage: the input's tanh, the freeze amount and both channels through their input
+        high-passes. */
+    struct TankInput
+    {
+        alignas(16) float satL[kTankChunk], satR[kTankChunk];
+        alignas(16) float frz[kTankChunk], inL[kTankChunk], inR[kTankChunk];
+    };
+    /** The input's tanh over a chunk, four at a time. */
+    static void saturateInput(const float* l, const float* r, int count, TankInput& in);
+    /** Sample s of the input stage (its tanh already taken): one freeze step and both high-passes. */
+    void tankInputStep(const float* l, const float* r, int s, TankInput& in);
+    /** The input stage over a chunk on its own. */
+    void tankInput(const float* l, const float* r, int count, TankInput& in);
+    /** The tank over a chunk whose line reads all precede its writes, stage by stage, given the chunk's
+        input stage; the next chunk's input stage (nextCount samples, possibly none) steps beside it. */
+    void tankChunk(float* l, float* r, int count, const TankInput& in, const float* nextL, const float* nextR,
+                   int nextCount, TankInput& next);
+    /** The tank sample by sample, in the plain order, given the chunk's input stage. */
+    void tankSamples(float* l, float* r, int count, const TankInput& in);
 
     double rate = 44100.0;
     EngineValues values;
