@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessmark
 {
@@ -118,8 +119,6 @@ void HallNetwork::process(float* left, float* right, int n)
 
 namespace
 {
-// The input stage runs this many samples ahead of the ring.
-constexpr int kChunk = 64;
 
 /** The interpolated read of a glide delay at delay d (above its pass-through threshold), ahead samples
     after its last write. */
@@ -227,13 +226,36 @@ template <typename Allpass> struct AllpassLanes
 
 } // namespace
 
-HallNetwork::SampleStart HallNetwork::startSample(float sum, float saturatedSum, float loopGain)
+void HallNetwork::saturateInput(const float* l, const float* r, int count, RingInput& input)
+{
+    for (int s = 0; s < count; ++s)
+        input.sat[s] = l[s] + r[s];
+    libraryTanhN(input.sat, count);
+}
+
+void HallNetwork::ringInputStep(const float* l, const float* r, int s, RingInput& input)
 {
     const float frz = freeze.step();
-    float in = (1.0f - frz) * inputGain * (sum - satOnePoleLibraryStep(inputFilter, saturatedSum));
-    for (auto& ap : inputAllpasses)
-        in = ap.process(in, HC::inputAllpassGain);
+    input.frz[s] = frz;
+    input.in[s] = (1.0f - frz) * inputGain * (l[s] + r[s] - satOnePoleLibraryStep(inputFilter, input.sat[s]));
+}
 
+void HallNetwork::diffuseInput(int count, RingInput& input)
+{
+    for (auto& ap : inputAllpasses)
+        ap.processSpan(input.in, count, HC::inputAllpassGain);
+}
+
+void HallNetwork::ringInput(const float* l, const float* r, int count, RingInput& input)
+{
+    saturateInput(l, r, count, input);
+    for (int s = 0; s < count; ++s)
+        ringInputStep(l, r, s, input);
+    diffuseInput(count, input);
+}
+
+HallNetwork::SampleStart HallNetwork::ringStart(float in, float frz, float loopGain)
+{
     oscA.advanceRandomHold();
     oscB.advanceRandomHold();
     const double msToSamplesHalf = rate * 0.5 * 0.001; // the allpass wander: up to +-0.5 ms
@@ -295,13 +317,31 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
     lp1.load(lp1Filters);
     lp2.load(lp2Filters);
 
+    // The input stage runs a chunk ahead: its high-pass recursion for the next chunk steps beside the
+    // band-pass recursions of this one.
+    RingInput inputs[2];
+    RingInput* current = &inputs[0];
+    RingInput* next = &inputs[1];
+    if (n > 0)
+        ringInput(left, right, std::min(kChunk, n), *current);
     for (int start = 0; start < n; start += kChunk)
     {
         const int count = std::min(kChunk, n - start);
+        const int nextStart = start + kChunk;
+        const int nextCount = nextStart < n ? std::min(kChunk, n - nextStart) : 0;
+        const float* nextL = nextCount > 0 ? left + nextStart : nullptr;
+        const float* nextR = nextCount > 0 ? right + nextStart : nullptr;
         if (chunkFits(count))
-            processChunk(left + start, right + start, count, loopGain, lp1, lp2);
+        {
+            processChunk(left + start, right + start, count, loopGain, lp1, lp2, *current, nextL, nextR,
+                         nextCount, *next);
+        }
         else
-            processSamples(left + start, right + start, count, loopGain, lp1, lp2);
+        {
+            processSamples(left + start, right + start, count, loopGain, lp1, lp2, *current);
+            ringInput(nextL, nextR, nextCount, *next);
+        }
+        std::swap(current, next);
     }
 
     lp1.store(lp1Filters);
@@ -309,7 +349,8 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
 }
 
 void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
-                               SatOnePoleLanes4& lp2)
+                               SatOnePoleLanes4& lp2, const RingInput& input, const float* nextL,
+                               const float* nextR, int nextCount, RingInput& next)
 {
     // A 0 dB EQ at rest returns its input exactly: skip it.
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
@@ -317,11 +358,6 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     // through their filters' states. First, sample by sample, the input stage, the modulation, the line
     // reads and the allpasses; then the band-pass filters over the chunk, where the tanh of their inputs
     // no longer sit inside the filters' recursions; last the line writes and the EQs.
-
-    alignas(16) float sat[kChunk];
-    for (int s = 0; s < count; ++s)
-        sat[s] = l[s] + r[s];
-    libraryTanhN(sat, count);
 
     // The lines' modulated targets, then their reads four lines wide.
     alignas(16) float target[kChunk][HC::kBranches], o[kChunk][HC::kBranches];
@@ -362,8 +398,7 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
         __m128 t1 = _mm_setzero_ps(), t2 = _mm_setzero_ps();
         for (int s = 0; s < count; ++s)
         {
-            // The input high-pass's recursion hides behind the branches' independent work.
-            const SampleStart start = startSample(l[s] + r[s], sat[s], loopGain);
+            const SampleStart start = ringStart(input.in[s], input.frz[s], loopGain);
             const __m128 previous = _mm_set_ps(o[s][2], o[s][1], o[s][0], previousOutput);
             const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(start.g), previous), _mm_set1_ps(start.in));
             t1 = targets(base1Lo, base1Hi, start.wanderA);
@@ -380,7 +415,7 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     {
         for (int s = 0; s < count; ++s)
         {
-            const SampleStart start = startSample(l[s] + r[s], sat[s], loopGain);
+            const SampleStart start = ringStart(input.in[s], input.frz[s], loopGain);
             for (size_t i = 0; i < branches.size(); ++i)
                 y2[s][i] = branchAllpasses(i, i == 0 ? previousOutput : o[s][i - 1], start);
             previousOutput = o[s][3];
@@ -401,15 +436,24 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
         for (size_t i = 0; i < HC::kBranches; ++i)
             band[s][i] = h1[s][i] - h2[i];
     };
+    // The next chunk's input high-pass steps here too, a third chain beside the two.
+    saturateInput(nextL, nextR, nextCount, next);
     lp1.processSaturated(u1[0], h1[0]);
     libraryTanh4(h1[0], u2[0]);
+    if (nextCount > 0)
+        ringInputStep(nextL, nextR, 0, next);
     for (int s = 1; s < count; ++s)
     {
         lp1.processSaturated(u1[s], h1[s]);
         lowStep(s - 1);
         libraryTanh4(h1[s], u2[s]);
+        if (s < nextCount)
+            ringInputStep(nextL, nextR, s, next);
     }
     lowStep(count - 1);
+    for (int s = count; s < nextCount; ++s)
+        ringInputStep(nextL, nextR, s, next);
+    diffuseInput(nextCount, next);
 
     for (size_t i = 0; i < branches.size(); ++i)
         for (int s = 0; s < count; ++s)
@@ -426,15 +470,14 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
 }
 
 void HallNetwork::processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
-                                 SatOnePoleLanes4& lp2)
+                                 SatOnePoleLanes4& lp2, const RingInput& input)
 {
     // A 0 dB EQ at rest returns its input exactly: skip it.
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     // A line gliding up from no delay may pass its own input through: one branch after the other.
     for (int s = 0; s < count; ++s)
     {
-        const float sum = l[s] + r[s];
-        const SampleStart start = startSample(sum, libraryTanh(sum), loopGain);
+        const SampleStart start = ringStart(input.in[s], input.frz[s], loopGain);
         float d[HC::kBranches];
         for (size_t i = 0; i < branches.size(); ++i)
             d[i] = nextLineDelay(i);

@@ -125,9 +125,25 @@ private:
         float g = 0.0f;
         double wanderA = 0.0, wanderB = 0.0;
     };
-    /** One sample's freeze step, input high-pass (given the sum of both channels and its tanh) and
-        diffuser, and the two random-hold oscillators. */
-    SampleStart startSample(float sum, float saturatedSum, float loopGain);
+    /** Samples per chunk: every line is longer, so a chunk's line reads all precede its writes. */
+    static constexpr int kChunk = 64;
+    /** A chunk's input stage: the tanh of the sum of both channels, the freeze amount, and the input
+        through the high-pass and the diffuser. */
+    struct RingInput
+    {
+        alignas(16) float sat[kChunk], frz[kChunk], in[kChunk];
+    };
+    /** The tanh of the channels' sum over a chunk, four at a time. */
+    static void saturateInput(const float* l, const float* r, int count, RingInput& input);
+    /** Sample s of the input stage (its tanh already taken): one freeze step and the high-pass. */
+    void ringInputStep(const float* l, const float* r, int s, RingInput& input);
+    /** The diffuser over a chunk's high-passed input. */
+    void diffuseInput(int count, RingInput& input);
+    /** The input stage over a chunk on its own. */
+    void ringInput(const float* l, const float* r, int count, RingInput& input);
+    /** What one sample's branches share, given its diffused input and freeze amount: the two random-hold
+        oscillators' steps and the loop gain. */
+    SampleStart ringStart(float in, float frz, float loopGain);
     /** Branch i's line: one smoothed-random step; returns the line's delay target. */
     float nextLineTarget(size_t i);
     /** The same, then one glide step towards the target; returns the delay. */
@@ -136,12 +152,14 @@ private:
     float branchAllpasses(size_t i, float previous, const SampleStart& start);
     /** Whether the chunk's line reads all precede its writes. */
     bool chunkFits(int count) const;
-    /** The ring over a chunk that fits, stage by stage. */
+    /** The ring over a chunk that fits, stage by stage, given the chunk's input stage; the next chunk's
+        input stage (nextCount samples, possibly none) steps beside the band-pass recursions. */
     void processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
-                      SatOnePoleLanes4& lp2);
-    /** The ring sample by sample, branch after branch. */
+                      SatOnePoleLanes4& lp2, const RingInput& input, const float* nextL, const float* nextR,
+                      int nextCount, RingInput& next);
+    /** The ring sample by sample, branch after branch, given the chunk's input stage. */
     void processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
-                        SatOnePoleLanes4& lp2);
+                        SatOnePoleLanes4& lp2, const RingInput& input);
 
     double rate = 48000.0;
     OnePoleSmoother freeze;
