@@ -238,16 +238,14 @@ void GlassNetwork::processChunk(float* left, float* right, int n)
     // A 0 dB EQ at rest returns its input exactly: skip it.
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     // Every line is read at least n samples after it was written, so within the chunk a line's reads, and
-    // the allpass they feed, depend only on the past: the input filter runs first, then each line's
-    // modulation, read and allpass, then the eight lines side by side sample by sample (low-pass, mix,
-    // writes, EQ).
+    // the allpass they feed, depend only on the past: each line's modulation runs first, then the reads four
+    // lines wide and each allpass across the chunk, then the eight lines side by side sample by sample
+    // (input filter, mix, low-pass), then the writes and the EQs.
     const float depth = 7.0f * modDepth;
     float saturated[kChunk];
     for (int s = 0; s < n; ++s)
         saturated[s] = preciseTanh(left[s] + right[s]);
 
-    // Each line's modulation, then the reads four lines wide, then each line's allpass across the chunk
-    // (it reads back further than the chunk).
     alignas(16) float targetAt[kChunk][kLines], readAt[kChunk][kLines], diffusedAt[kChunk][kLines];
     for (size_t i = 0; i < kLines; ++i)
     {

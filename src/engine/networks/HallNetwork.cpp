@@ -355,9 +355,9 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     // A 0 dB EQ at rest returns its input exactly: skip it.
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     // Every line read of the chunk is older than the chunk, so the ring's branches wait on each other only
-    // through their filters' states. First, sample by sample, the input stage, the modulation, the line
-    // reads and the allpasses; then the band-pass filters over the chunk, where the tanh of their inputs
-    // no longer sit inside the filters' recursions; last the line writes and the EQs.
+    // through their filters' states. First the lines' modulation and reads, then sample by sample the
+    // allpasses (the input stage is already done); then the band-pass filters over the chunk, where the
+    // tanh of their inputs no longer sit inside the filters' recursions; last the line writes and the EQs.
 
     // The lines' modulated targets, then their reads four lines wide.
     alignas(16) float target[kChunk][HC::kBranches], o[kChunk][HC::kBranches];

@@ -239,8 +239,9 @@ void ShimmerNetwork::saturateAndGate(PitchShifter& shifter, const float* gate, f
 void ShimmerNetwork::processChunk(float* left, float* right, int n)
 {
     // Both lines are read at least n samples after they were written, so within the chunk the loop is
-    // feed-forward from the line reads to the feedback: the modulation, reads and tone filters run first,
-    // then each pitch shifter alone over the chunk, then the allpass chains, the outputs and the writes.
+    // feed-forward from the line reads to the feedback: the modulation and reads run first, then the tone
+    // filters, then the four pitch shifters side by side over the chunk, then the allpass chains, the
+    // outputs and the writes.
     const auto samplesPerMs = static_cast<float>(rate * 0.001);
     float readL[kChunk]{}, readR[kChunk]{}, l[kChunk]{}, rr[kChunk]{}, k1[kChunk]{}, k2[kChunk]{};
     float semis1[kChunk]{}, semis2[kChunk]{}, speed1[kChunk]{}, speed2[kChunk]{};
