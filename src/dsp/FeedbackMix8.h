@@ -8,9 +8,23 @@
 namespace tessmark
 {
 
+/** In-place fast Walsh-Hadamard transform of size 8, natural order, unscaled: butterflies of stride 1, 2
+    and 4, each a + b and a - b. */
+inline void hadamard8(float* v)
+{
+    for (size_t h = 1; h < 8; h *= 2)
+        for (size_t s = 0; s < 8; s += 2 * h)
+            for (size_t j = s; j < s + h; ++j)
+            {
+                const float a = v[j];
+                const float b = v[j + h];
+                v[j] = a + b;
+                v[j + h] = a - b;
+            }
+}
+
 /** The feedback mix of an eight-line network: what recirculates, scaled by each line's decay unless frozen,
-    plus the input, through a size-8 Walsh-Hadamard transform in natural order (butterflies of stride 1, 2
-    and 4, each a + b and a - b), two four-wide halves bit for bit the plain loops. recirculate and gain
+    plus the input, through hadamard8: two four-wide halves, bit for bit the plain loops. recirculate and gain
     are 16-byte aligned. */
 inline void feedbackMix8(const float* recirculate, const float* gain, float frz, float in, float* v)
 {
@@ -37,15 +51,7 @@ inline void feedbackMix8(const float* recirculate, const float* gain, float frz,
 #else
     for (size_t i = 0; i < 8; ++i)
         v[i] = (frz == 0.0f ? recirculate[i] * gain[i] : recirculate[i]) + in;
-    for (size_t h = 1; h < 8; h *= 2)
-        for (size_t s = 0; s < 8; s += 2 * h)
-            for (size_t j = s; j < s + h; ++j)
-            {
-                const float a = v[j];
-                const float b = v[j + h];
-                v[j] = a + b;
-                v[j + h] = a - b;
-            }
+    hadamard8(v);
 #endif
 }
 

@@ -16,20 +16,6 @@ using K = BodeConstants;
 namespace
 {
 
-/** In-place fast Walsh-Hadamard transform of size 8, unscaled. */
-void hadamard8(std::array<float, 8>& v)
-{
-    for (size_t h = 1; h < 8; h *= 2)
-        for (size_t i = 0; i < 8; i += 2 * h)
-            for (size_t j = i; j < i + h; ++j)
-            {
-                const float a = v[j];
-                const float b = v[j + h];
-                v[j] = a + b;
-                v[j + h] = a - b;
-            }
-}
-
 /** KX_QuadratureOsc::readQuadrature without the square read: the same arithmetic, inlined. The caller
     runs the full read on a chunk's last sample so the oscillator's fields end as the plain step leaves
     them. */
@@ -284,7 +270,7 @@ void BodeNetwork::processSamples(float* left, float* right, int n)
             mixVector[i] = (frz == 0.0f ? postShift[i] * decay[i] : postShift[i]) + in;
         }
 
-        hadamard8(mixVector);
+        hadamard8(mixVector.data());
 
         for (size_t i = 0; i < kLines; ++i)
         {
@@ -433,7 +419,7 @@ void BodeNetwork::mixAndWrite(float frz, float in, const float* recirculate, con
 {
     for (size_t i = 0; i < kLines; ++i)
         mixVector[i] = (frz == 0.0f ? recirculate[i] * decay[i] : recirculate[i]) + in;
-    hadamard8(mixVector);
+    hadamard8(mixVector.data());
     for (size_t i = 0; i < kLines; ++i)
         glidesplit::write(line[i], mixVector[i] * K::kMixScale, read[i]);
 }

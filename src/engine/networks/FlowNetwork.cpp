@@ -1,5 +1,6 @@
 #include "engine/networks/FlowNetwork.h"
 
+#include "dsp/ChunkAhead.h"
 #include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
 #include "dsp/GlideDelaySplit.h"
@@ -165,20 +166,17 @@ void FlowNetwork::tank(float* left, float* right, int n)
     tankInput(left, right, std::min(kTankChunk, n), *current);
     for (int start = 0; start < n; start += kTankChunk)
     {
-        const int count = std::min(kTankChunk, n - start);
-        const int nextStart = start + kTankChunk;
-        const int nextCount = nextStart < n ? std::min(kTankChunk, n - nextStart) : 0;
-        const float* nextL = nextCount > 0 ? left + nextStart : nullptr;
-        const float* nextR = nextCount > 0 ? right + nextStart : nullptr;
-        if (glidesplit::runFits(lineL, count, lowest, highest) &&
-            glidesplit::runFits(lineR, count, lowest, highest))
+        const auto c = ChunkAhead::at(left, right, n, start, kTankChunk);
+        if (glidesplit::runFits(lineL, c.count, lowest, highest) &&
+            glidesplit::runFits(lineR, c.count, lowest, highest))
         {
-            tankChunk(left + start, right + start, count, *current, nextL, nextR, nextCount, *next);
+            tankChunk(left + start, right + start, c.count, *current, c.nextLeft, c.nextRight, c.nextCount,
+                      *next);
         }
         else
         {
-            tankSamples(left + start, right + start, count, *current);
-            tankInput(nextL, nextR, nextCount, *next);
+            tankSamples(left + start, right + start, c.count, *current);
+            tankInput(c.nextLeft, c.nextRight, c.nextCount, *next);
         }
         std::swap(current, next);
     }

@@ -175,16 +175,7 @@ void GlassNetwork::processSamples(float* left, float* right, int n)
                 mixVector[i] = output[i] + in;
         }
 
-        // Fast Walsh-Hadamard transform, natural order.
-        for (size_t span = 1; span < kLines; span *= 2)
-            for (size_t start = 0; start < kLines; start += 2 * span)
-                for (size_t j = start; j < start + span; ++j)
-                {
-                    const float a = mixVector[j];
-                    const float b = mixVector[j + span];
-                    mixVector[j] = a + b;
-                    mixVector[j + span] = a - b;
-                }
+        hadamard8(mixVector.data());
 
         for (size_t i = 0; i < kLines; ++i)
         {

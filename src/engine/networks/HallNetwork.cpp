@@ -1,5 +1,6 @@
 #include "engine/networks/HallNetwork.h"
 
+#include "dsp/ChunkAhead.h"
 #include "dsp/FastMath.h"
 #include "dsp/GlideDelaySplit.h"
 
@@ -326,20 +327,16 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
         ringInput(left, right, std::min(kChunk, n), *current);
     for (int start = 0; start < n; start += kChunk)
     {
-        const int count = std::min(kChunk, n - start);
-        const int nextStart = start + kChunk;
-        const int nextCount = nextStart < n ? std::min(kChunk, n - nextStart) : 0;
-        const float* nextL = nextCount > 0 ? left + nextStart : nullptr;
-        const float* nextR = nextCount > 0 ? right + nextStart : nullptr;
-        if (chunkFits(count))
+        const auto c = ChunkAhead::at(left, right, n, start, kChunk);
+        if (chunkFits(c.count))
         {
-            processChunk(left + start, right + start, count, loopGain, lp1, lp2, *current, nextL, nextR,
-                         nextCount, *next);
+            processChunk(left + start, right + start, c.count, loopGain, lp1, lp2, *current, c.nextLeft,
+                         c.nextRight, c.nextCount, *next);
         }
         else
         {
-            processSamples(left + start, right + start, count, loopGain, lp1, lp2, *current);
-            ringInput(nextL, nextR, nextCount, *next);
+            processSamples(left + start, right + start, c.count, loopGain, lp1, lp2, *current);
+            ringInput(c.nextLeft, c.nextRight, c.nextCount, *next);
         }
         std::swap(current, next);
     }
