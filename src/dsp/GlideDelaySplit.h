@@ -2,6 +2,8 @@
 
 #include "dsp/GlideDelay.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -53,6 +55,35 @@ inline void write(GlideDelay& line, float x, float y)
     line.buffer[static_cast<size_t>(w)] = 0.0f * y + xq;
     line.writeIndex = w + 1;
     line.writeIndexF = static_cast<float>(line.writeIndex);
+}
+
+/** write() for count samples in a row: sample s takes in x[s * stride] * scale, and its read returned
+    y[s * stride]. The same memory and state as count calls of write(). */
+inline void writeRun(GlideDelay& line, const float* x, const float* y, int stride, int count, float scale)
+{
+    if (count <= 0)
+        return;
+    float* const memory = line.buffer.data();
+    const int capacity = line.capacity;
+    int w = line.writeIndex >= capacity ? line.writeIndex - capacity : line.writeIndex;
+    for (int s = 0; s < count;)
+    {
+        const int stretch = std::min(count - s, capacity - w);
+        for (int k = 0; k < stretch; ++k)
+        {
+            const size_t at = static_cast<size_t>((s + k) * stride);
+            memory[w + k] = 0.0f * y[at] + quantiseInput(x[at] * scale);
+        }
+        s += stretch;
+        w += stretch;
+        if (s < count)
+            w = 0;
+    }
+    const size_t last = static_cast<size_t>((count - 1) * stride);
+    line.lastInput = quantiseInput(x[last] * scale);
+    line.lastOutput = y[last];
+    line.writeIndex = w;
+    line.writeIndexF = static_cast<float>(w);
 }
 
 /** read() and advance() for four lines side by side over count samples, the lanes of one vector where the

@@ -207,6 +207,35 @@ TEST(GlideDelay, FourLinesReadSideBySideMatchTheirOwnReads)
     }
 }
 
+// Writes of a run must leave the memory and state of one write per sample: across the wrap point, from a
+// write position at the memory's end, with a scale and interleaved (strided) sources.
+TEST(GlideDelay, RunOfWritesMatchesOneWriteAtATime)
+{
+    for (const int startAt : {0, 37, 41, 45})
+    {
+        GlideDelay run, plain;
+        for (auto* line : {&run, &plain})
+        {
+            line->prepareSamples(48000.0, 45, 0.002);
+            line->writeIndex = startAt;
+        }
+        float x[3 * 20], y[3 * 20];
+        for (int k = 0; k < 3 * 20; ++k)
+        {
+            x[k] = 0.3f * std::sin(0.7f * static_cast<float>(k)) + 1e-9f;
+            y[k] = std::cos(0.3f * static_cast<float>(k));
+        }
+        glidesplit::writeRun(run, x + 1, y + 1, 3, 20, 0.35f);
+        for (int s = 0; s < 20; ++s)
+            glidesplit::write(plain, x[1 + 3 * s] * 0.35f, y[1 + 3 * s]);
+        EXPECT_EQ(run.buffer, plain.buffer) << "from " << startAt;
+        EXPECT_EQ(run.writeIndex, plain.writeIndex) << "from " << startAt;
+        EXPECT_EQ(run.writeIndexF, plain.writeIndexF);
+        EXPECT_EQ(run.lastInput, plain.lastInput);
+        EXPECT_EQ(run.lastOutput, plain.lastOutput);
+    }
+}
+
 TEST(GlideDelay, PreparedSizesAndStartingGlide)
 {
     GlideDelay d;

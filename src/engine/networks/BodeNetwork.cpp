@@ -594,8 +594,7 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
 
     for (size_t i = 0; i < kLines; ++i)
     {
-        for (int k = 0; k < n; ++k)
-            glidesplit::write(line[i], mixAt[k][i] * K::kMixScale, readAt[k][i]);
+        glidesplit::writeRun(line[i], &mixAt[0][i], &readAt[0][i], kLines, n, K::kMixScale);
         mixVector[i] = mixAt[n - 1][i];
 
         lowPass[i].s = lpS.v[i];

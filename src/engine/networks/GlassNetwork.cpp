@@ -294,8 +294,7 @@ void GlassNetwork::processChunk(float* left, float* right, int n)
     }
     for (size_t i = 0; i < kLines; ++i)
     {
-        for (int s = 0; s < n; ++s)
-            glidesplit::write(lines[i], mixAt[s][i] * kHadamardScale, readAt[s][i]);
+        glidesplit::writeRun(lines[i], &mixAt[0][i], &readAt[0][i], kLines, n, kHadamardScale);
         lowPass[i].s = lpS[i];
         output[i] = out[i];
         mixVector[i] = mixAt[n - 1][i];

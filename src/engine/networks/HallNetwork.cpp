@@ -453,8 +453,7 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     diffuseInput(nextCount, next);
 
     for (size_t i = 0; i < branches.size(); ++i)
-        for (int s = 0; s < count; ++s)
-            glidesplit::write(branches[i].line, band[s][i], o[s][i]);
+        glidesplit::writeRun(branches[i].line, &band[0][i], &o[0][i], HC::kBranches, count, 1.0f);
 
     for (int s = 0; s < count; ++s)
     {
