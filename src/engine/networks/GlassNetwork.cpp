@@ -224,6 +224,85 @@ void lowPassLines(const float* y, float* lpS, const float* lpG, const float* lpB
 
 } // namespace
 
+float GlassNetwork::lineTarget(size_t i, float depth) const
+{
+    // Even lines follow the held bipolar draw mapped to 0..1, odd lines the unipolar draw mapped to
+    // -0.125..0.125.
+    const auto& osc = lfo[i];
+    const float value = i % 2 == 0 ? static_cast<float>((osc.heldBipolar + 1.0) / 2.0)
+                                   : static_cast<float>(osc.heldUnipolar) * 0.25f - 0.125f;
+    return guard(value * depth + static_cast<float>(lineLength[i]));
+}
+
+void GlassNetwork::modulationTargets(float (*targetAt)[kLines], int n, float depth)
+{
+    // A random-hold oscillator only changes its held draw when its phase wraps, so the line targets stay
+    // put in between: the eight phases step as two vectors, and a line that wraps takes its oscillator's
+    // own step (with its draw) and a new target. The same phases, draws and targets as one
+    // advanceRandomHold per line and sample.
+    bool shared = true;
+    for (size_t i = 1; i < kLines; ++i)
+        shared = shared && lfo[i].tableSize == lfo[0].tableSize;
+#if defined(__SSE2__)
+    if (shared)
+    {
+        alignas(16) float phase[kLines], increment[kLines], target[kLines];
+        for (size_t i = 0; i < kLines; ++i)
+        {
+            phase[i] = lfo[i].phase;
+            increment[i] = lfo[i].increment;
+            target[i] = lineTarget(i, depth);
+        }
+        const __m128 size = _mm_set1_ps(static_cast<float>(lfo[0].tableSize));
+        bool wrappedLast[kLines] = {};
+        for (int s = 0; s < n; ++s)
+        {
+            for (size_t h = 0; h < kLines; h += 4)
+            {
+                const __m128 next = _mm_add_ps(_mm_load_ps(phase + h), _mm_load_ps(increment + h));
+                const int wraps = _mm_movemask_ps(_mm_cmpge_ps(next, size));
+                if (wraps != 0)
+                {
+                    for (size_t j = 0; j < 4; ++j)
+                        if ((wraps & (1 << j)) != 0)
+                        {
+                            auto& osc = lfo[h + j];
+                            osc.phase = phase[h + j];
+                            osc.advanceRandomHold();
+                            target[h + j] = lineTarget(h + j, depth);
+                        }
+                    _mm_store_ps(phase + h, next);
+                    for (size_t j = 0; j < 4; ++j)
+                        if ((wraps & (1 << j)) != 0)
+                            phase[h + j] = lfo[h + j].phase;
+                }
+                else
+                {
+                    _mm_store_ps(phase + h, next);
+                }
+                for (size_t j = 0; j < 4; ++j)
+                    wrappedLast[h + j] = (wraps & (1 << j)) != 0;
+                _mm_store_ps(targetAt[s] + h, _mm_load_ps(target + h));
+            }
+        }
+        for (size_t i = 0; i < kLines; ++i)
+        {
+            lfo[i].phase = phase[i];
+            // A step without a draw leaves the held draw as the oscillator's value.
+            if (n > 0 && !wrappedLast[i])
+                lfo[i].value = lfo[i].heldBipolar;
+        }
+        return;
+    }
+#endif
+    for (size_t i = 0; i < kLines; ++i)
+        for (int s = 0; s < n; ++s)
+        {
+            lfo[i].advanceRandomHold();
+            targetAt[s][i] = lineTarget(i, depth);
+        }
+}
+
 void GlassNetwork::processChunk(float* left, float* right, int n)
 {
     // A 0 dB EQ at rest returns its input exactly: skip it.
@@ -238,19 +317,7 @@ void GlassNetwork::processChunk(float* left, float* right, int n)
         saturated[s] = preciseTanh(left[s] + right[s]);
 
     alignas(16) float targetAt[kChunk][kLines], readAt[kChunk][kLines], diffusedAt[kChunk][kLines];
-    for (size_t i = 0; i < kLines; ++i)
-    {
-        auto& osc = lfo[i];
-        const auto length = static_cast<float>(lineLength[i]);
-        const bool even = i % 2 == 0;
-        for (int s = 0; s < n; ++s)
-        {
-            osc.advanceRandomHold();
-            const float value = even ? static_cast<float>((osc.heldBipolar + 1.0) / 2.0)
-                                     : static_cast<float>(osc.heldUnipolar) * 0.25f - 0.125f;
-            targetAt[s][i] = guard(value * depth + length);
-        }
-    }
+    modulationTargets(targetAt, n, depth);
     for (size_t g = 0; g < kLines; g += 4)
     {
         GlideDelay* const four[4] = {&lines[g], &lines[g + 1], &lines[g + 2], &lines[g + 3]};
