@@ -456,21 +456,24 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
     {
         alignas(16) float v[kLines];
     };
-    Lanes px1[4], px2[4], py1[4], py2[4], qx1[4], qx2[4], qy1[4], qy2[4];
+    // Each stage's two past inputs and outputs sit in two slots that swap roles every sample (the older
+    // one is overwritten by the newest), instead of being shifted along.
+    Lanes px[4][2], py[4][2], qx[4][2], qy[4][2];
+    size_t newer = 0;
     Lanes lpS, lpG, lpBigG, prevIn, pre, post, halfAmount, balance;
     for (size_t i = 0; i < kLines; ++i)
     {
         const auto& sh = shifter[i];
         for (size_t j = 0; j < 4; ++j)
         {
-            px1[j].v[i] = sh.branchP[j].x1;
-            px2[j].v[i] = sh.branchP[j].x2;
-            py1[j].v[i] = sh.branchP[j].y1;
-            py2[j].v[i] = sh.branchP[j].y2;
-            qx1[j].v[i] = sh.branchQ[j].x1;
-            qx2[j].v[i] = sh.branchQ[j].x2;
-            qy1[j].v[i] = sh.branchQ[j].y1;
-            qy2[j].v[i] = sh.branchQ[j].y2;
+            px[j][0].v[i] = sh.branchP[j].x1;
+            px[j][1].v[i] = sh.branchP[j].x2;
+            py[j][0].v[i] = sh.branchP[j].y1;
+            py[j][1].v[i] = sh.branchP[j].y2;
+            qx[j][0].v[i] = sh.branchQ[j].x1;
+            qx[j][1].v[i] = sh.branchQ[j].x2;
+            qy[j][0].v[i] = sh.branchQ[j].y1;
+            qy[j][1].v[i] = sh.branchQ[j].y2;
         }
         lpS.v[i] = lowPass[i].s;
         lpG.v[i] = lowPass[i].g;
@@ -558,29 +561,31 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
                 }
             }
 
+            // Each line through its eight stages; the compiler runs the lines four wide.
+            const size_t older = 1 - newer;
             for (size_t i = 0; i < kLines; ++i)
             {
                 float xp = pre.v[i];
                 float xq = prevIn.v[i];
                 for (size_t j = 0; j < 4; ++j)
                 {
-                    const float yp = FrequencyShifter::kCoefficientsP[j] * (xp + py2[j].v[i]) - px2[j].v[i];
-                    px2[j].v[i] = px1[j].v[i];
-                    px1[j].v[i] = xp;
-                    py2[j].v[i] = py1[j].v[i];
-                    py1[j].v[i] = yp;
+                    const float yp =
+                        FrequencyShifter::kCoefficientsP[j] * (xp + py[j][older].v[i]) - px[j][older].v[i];
+                    px[j][older].v[i] = xp;
+                    py[j][older].v[i] = yp;
                     xp = yp;
-                    const float yq = FrequencyShifter::kCoefficientsQ[j] * (xq + qy2[j].v[i]) - qx2[j].v[i];
-                    qx2[j].v[i] = qx1[j].v[i];
-                    qx1[j].v[i] = xq;
-                    qy2[j].v[i] = qy1[j].v[i];
-                    qy1[j].v[i] = yq;
+                    const float yq =
+                        FrequencyShifter::kCoefficientsQ[j] * (xq + qy[j][older].v[i]) - qx[j][older].v[i];
+                    qx[j][older].v[i] = xq;
+                    qy[j][older].v[i] = yq;
                     xq = yq;
                 }
                 p[i] = xp;
                 q[i] = xq;
-                prevIn.v[i] = pre.v[i];
             }
+            newer = older;
+            for (size_t i = 0; i < kLines; ++i)
+                prevIn.v[i] = pre.v[i];
 
             lanes8::sidebands(qc, qs, p, q, sum, diff);
             lanes8::shiftAndThaw(sum, diff, balance.v, halfAmount.v, pre.v, post.v, thaw);
@@ -606,14 +611,14 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
         auto& sh = shifter[i];
         for (size_t j = 0; j < 4; ++j)
         {
-            sh.branchP[j].x1 = px1[j].v[i];
-            sh.branchP[j].x2 = px2[j].v[i];
-            sh.branchP[j].y1 = py1[j].v[i];
-            sh.branchP[j].y2 = py2[j].v[i];
-            sh.branchQ[j].x1 = qx1[j].v[i];
-            sh.branchQ[j].x2 = qx2[j].v[i];
-            sh.branchQ[j].y1 = qy1[j].v[i];
-            sh.branchQ[j].y2 = qy2[j].v[i];
+            sh.branchP[j].x1 = px[j][newer].v[i];
+            sh.branchP[j].x2 = px[j][1 - newer].v[i];
+            sh.branchP[j].y1 = py[j][newer].v[i];
+            sh.branchP[j].y2 = py[j][1 - newer].v[i];
+            sh.branchQ[j].x1 = qx[j][newer].v[i];
+            sh.branchQ[j].x2 = qx[j][1 - newer].v[i];
+            sh.branchQ[j].y1 = qy[j][newer].v[i];
+            sh.branchQ[j].y2 = qy[j][1 - newer].v[i];
         }
         sh.previousInput = prevIn.v[i];
         sh.p = p[i];
