@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace tessmark
 {
@@ -39,6 +40,31 @@ TEST(PreciseTanh, WithinOneFloatStepOfTheTrueValue)
             }
         }
     EXPECT_LE(worst, 1) << "at " << worstAt;
+}
+
+// Four at a time must be the scalar bit for bit: a dense sweep over both signs and every exponent, across
+// the series switch and the clamp, and the special values in every lane position.
+TEST(PreciseTanh, FourAtATimeMatchTheScalar)
+{
+    std::vector<float> in;
+    for (float x = 1e-30f; x < 60.0f; x *= 1.0003f)
+    {
+        in.push_back(x);
+        in.push_back(-x);
+    }
+    for (const float v : {0.0f, -0.0f, 0.0625f, std::nextafter(0.0625f, 0.0f), 10.0f,
+                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()})
+        for (int lane = 0; lane < 4; ++lane)
+            in.push_back(v);
+    in.push_back(0.3f); // a tail shorter than four
+    std::vector<float> out(in.size());
+    preciseTanhN(in.data(), out.data(), static_cast<int>(in.size()));
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const float expected = preciseTanh(in[i]);
+        ASSERT_EQ(0, std::memcmp(&out[i], &expected, sizeof expected)) << "at " << in[i];
+    }
 }
 
 TEST(PreciseTanh, KeepsZeroInfinityAndNaN)

@@ -296,7 +296,8 @@ void BodeNetwork::processChunk(float* left, float* right, int n)
     const auto samplesPerMs = static_cast<float>(rate * 0.001);
     float saturated[kChunk];
     for (int k = 0; k < n; ++k)
-        saturated[k] = preciseTanh(left[k] + right[k]);
+        saturated[k] = left[k] + right[k];
+    preciseTanhN(saturated, saturated, n);
 
     const double* sinTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
     alignas(16) float readAt[kChunk][kLines];

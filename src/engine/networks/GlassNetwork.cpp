@@ -314,7 +314,8 @@ void GlassNetwork::processChunk(float* left, float* right, int n)
     const float depth = 7.0f * modDepth;
     float saturated[kChunk];
     for (int s = 0; s < n; ++s)
-        saturated[s] = preciseTanh(left[s] + right[s]);
+        saturated[s] = left[s] + right[s];
+    preciseTanhN(saturated, saturated, n);
 
     alignas(16) float targetAt[kChunk][kLines], readAt[kChunk][kLines], diffusedAt[kChunk][kLines];
     modulationTargets(targetAt, n, depth);
