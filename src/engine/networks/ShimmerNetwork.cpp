@@ -230,6 +230,18 @@ void ShimmerNetwork::runShifters(PitchShifter& a, PitchShifter& b, const float* 
 
 void ShimmerNetwork::saturateAndGate(PitchShifter& shifter, const float* gate, float* result, int n)
 {
+    // A gate shut for the whole chunk (exactly +0) leaves only the zero's sign, which is the input's, as
+    // tanh keeps it (a NaN stays NaN): the tanh itself is needed for the last sample alone.
+    bool shut = true;
+    for (int i = 0; i < n; ++i)
+        shut = shut && gate[i] == 0.0f && !std::signbit(gate[i]);
+    if (shut)
+    {
+        shifter.lastOutput = libraryTanh(result[n - 1]);
+        for (int i = 0; i < n; ++i)
+            result[i] = result[i] != result[i] ? result[i] : std::copysign(0.0f, result[i]);
+        return;
+    }
     libraryTanhN(result, n);
     shifter.lastOutput = result[n - 1];
     for (int i = 0; i < n; ++i)
