@@ -27,16 +27,22 @@ inline bool runFits(const GlideDelay& line, int len, float lowestTarget, float h
     return cur >= lo && cur <= hi && lowestTarget >= lo && highestTarget <= hi;
 }
 
-/** The read half at write position wi (the value writeIndex has at that sample): one glide step and the
-    interpolated read. Requires a delay above 0.0001 (runFits). */
-inline float read(GlideDelay& line, int wi)
+/** The interpolated read d samples behind write position wi (the value writeIndex has at that sample),
+    as GlideDelay::process reads for a delay above 0.0001. */
+inline float readAt(const GlideDelay& line, int wi, float d)
 {
-    const float d = guard(line.glide.step());
     const float p = wrapPosition(static_cast<float>(wi) - d, static_cast<float>(line.capacity));
     const int m = static_cast<int>(p);
     const float f = p - static_cast<float>(m);
     return f * line.buffer[static_cast<size_t>(wrapIndex(m, line.capacity))] +
            (1.0f - f) * line.buffer[static_cast<size_t>(wrapIndex(m - 1, line.capacity))];
+}
+
+/** The read half at write position wi: one glide step and the interpolated read. Requires a delay above
+    0.0001 (runFits). */
+inline float read(GlideDelay& line, int wi)
+{
+    return readAt(line, wi, guard(line.glide.step()));
 }
 
 /** writeIndex after one more sample. */

@@ -121,21 +121,6 @@ void HallNetwork::process(float* left, float* right, int n)
 namespace
 {
 
-/** The interpolated read of a glide delay at delay d (above its pass-through threshold), ahead samples
-    after its last write. */
-float readLine(const GlideDelay& line, float d, int ahead)
-{
-    const int capacity = line.capacity;
-    const int w = line.writeIndex + ahead;
-    const int wi = w > capacity ? w - capacity : w; // the write index that sample would see
-    const float p = wrapPosition(static_cast<float>(wi) - d, static_cast<float>(capacity));
-    const int m = static_cast<int>(p);
-    const float f = p - static_cast<float>(m);
-    const int m0 = m >= capacity ? m - capacity : m; // m is at most capacity
-    const int m1 = m == 0 ? capacity - 1 : m - 1;
-    return f * line.buffer[static_cast<size_t>(m0)] + (1.0f - f) * line.buffer[static_cast<size_t>(m1)];
-}
-
 #if defined(__SSE2__)
 /** One stage of branch allpasses (every branch's first, or every branch's second) as the four lanes of a
     vector: BranchAllpass::process operation for operation, only the memory reads and writes lane by lane.
@@ -486,7 +471,7 @@ void HallNetwork::processSamples(float* l, float* r, int count, float loopGain, 
             const float h1 = lp1.processTanhOne(static_cast<int>(i), y2);
             const float h2 = lp2.processTanhOne(static_cast<int>(i), h1);
             const float x = h1 - h2;
-            o[i] = d[i] > 0.0001f ? readLine(b.line, d[i], 0) : x;
+            o[i] = d[i] > 0.0001f ? glidesplit::readAt(b.line, b.line.writeIndex, d[i]) : x;
             glidesplit::write(b.line, x, o[i]);
         }
         previousOutput = o[3];

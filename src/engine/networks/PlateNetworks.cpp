@@ -147,6 +147,19 @@ float readSine(KX_QuadratureOsc& osc, const double* sineTable)
 }
 } // namespace
 
+void PlateNetworkBase::writeTankAndOutput(const float* out1, const float* out2, float* l, float* r, int count)
+{
+    // A 0 dB EQ at rest returns its input exactly: skip it.
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
+    for (int s = 0; s < count; ++s)
+    {
+        lineA.write(out1[s]);
+        lineB.write(out2[s]);
+        l[s] = eqPass ? out1[s] : static_cast<float>(eqL.process(static_cast<double>(out1[s])));
+        r[s] = eqPass ? out2[s] : static_cast<float>(eqR.process(static_cast<double>(out2[s])));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 
 Plate1Network::Plate1Network()
@@ -209,8 +222,6 @@ void Plate1Network::process(float* left, float* right, int n)
 
 void Plate1Network::processChunk(float* l, float* r, int count)
 {
-    // A 0 dB EQ at rest returns its input exactly: skip it.
-    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     const auto msScale = static_cast<float>(rate * 0.001);
     const float depth = modDepth * loopGain; // the lines wander less as the tank gets shorter
     const double* sineTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
@@ -255,15 +266,7 @@ void Plate1Network::processChunk(float* l, float* r, int count)
     for (auto& stage : half2)
         stage.processSpan(half2In, count, PC::diffusion);
 
-    for (int s = 0; s < count; ++s)
-    {
-        const float out1 = half1In[s];
-        const float out2 = half2In[s];
-        lineA.write(out1);
-        lineB.write(out2);
-        l[s] = eqPass ? out1 : static_cast<float>(eqL.process(static_cast<double>(out1)));
-        r[s] = eqPass ? out2 : static_cast<float>(eqR.process(static_cast<double>(out2)));
-    }
+    writeTankAndOutput(half1In, half2In, l, r, count);
 }
 
 void Plate1Network::processSamples(float* l, float* r, int count)
@@ -367,8 +370,6 @@ void Plate2Network::process(float* left, float* right, int n)
 
 void Plate2Network::processChunk(float* l, float* r, int count)
 {
-    // A 0 dB EQ at rest returns its input exactly: skip it.
-    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     const auto msScale = static_cast<float>(rate * 0.001);
     const float depth = modDepth * loopGain;
 
@@ -430,15 +431,7 @@ void Plate2Network::processChunk(float* l, float* r, int count)
     runHalf(half1In, half1First, half1Delay, s1, P2::half1Fresh, P2::half1Old, half1Last);
     runHalf(half2In, half2First, half2Delay, s2, P2::half2Fresh, P2::half2Old, half2Last);
 
-    for (int s = 0; s < count; ++s)
-    {
-        const float out1 = half1In[s];
-        const float out2 = half2In[s];
-        lineA.write(out1);
-        lineB.write(out2);
-        l[s] = eqPass ? out1 : static_cast<float>(eqL.process(static_cast<double>(out1)));
-        r[s] = eqPass ? out2 : static_cast<float>(eqR.process(static_cast<double>(out2)));
-    }
+    writeTankAndOutput(half1In, half2In, l, r, count);
 }
 
 void Plate2Network::processSamples(float* l, float* r, int count)

@@ -4,6 +4,7 @@
 #include "dsp/FastMath.h"
 #include "dsp/FixedAllpass.h"
 #include "dsp/GlideDelay.h"
+#include "dsp/GlideDelaySplit.h"
 #include "dsp/ModAllpass.h"
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/QuadratureOsc.h"
@@ -82,14 +83,8 @@ struct PlateTankLine
     {
         memory.glide.target = targetSamples;
         const float d = guard(memory.glide.step());
-        const int capacity = memory.capacity;
         const int w = memory.writeIndex + ahead;
-        const int wi = w > capacity ? w - capacity : w; // the write index that sample will see
-        const float p = wrapPosition(static_cast<float>(wi) - d, static_cast<float>(capacity));
-        const int m = static_cast<int>(p);
-        const float f = p - static_cast<float>(m);
-        return f * memory.buffer[static_cast<size_t>(wrapIndex(m, capacity))] +
-               (1.0f - f) * memory.buffer[static_cast<size_t>(wrapIndex(m - 1, capacity))];
+        return glidesplit::readAt(memory, w > memory.capacity ? w - memory.capacity : w, d);
     }
 
     float read(float targetSamples)
@@ -98,12 +93,7 @@ struct PlateTankLine
         const float d = guard(memory.glide.step());
         if (d <= 0.0001f)
             return lastWritten; // no delay: the newest value, as a glide delay passes its input through
-        const int capacity = memory.capacity;
-        const float p = wrapPosition(static_cast<float>(memory.writeIndex) - d, static_cast<float>(capacity));
-        const int m = static_cast<int>(p);
-        const float f = p - static_cast<float>(m);
-        return f * memory.buffer[static_cast<size_t>(wrapIndex(m, capacity))] +
-               (1.0f - f) * memory.buffer[static_cast<size_t>(wrapIndex(m - 1, capacity))];
+        return glidesplit::readAt(memory, memory.writeIndex, d);
     }
 
     void write(float value)
@@ -162,6 +152,10 @@ protected:
             x = stage.process(x, PlateConstants::diffusion);
         return x;
     }
+
+    /** A chunk's tank-half outputs into the tank lines (line A takes half 1's, line B half 2's) and
+        through the EQs to the outputs. */
+    void writeTankAndOutput(const float* out1, const float* out2, float* l, float* r, int count);
 
     /** diffuse() over a chunk in place, stage by stage. */
     void diffuseChunk(float* x, int n)
