@@ -337,6 +337,21 @@ inline void expm1Kernel(__m128 r, __m128 c, __m128& resK0, __m128& e)
     e = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(r, _mm_sub_ps(e, c)), c), hxs);
 }
 
+/** The argument reduced by k ln 2 (hi - lo, with its correction; the argument itself in lanes that take
+    no reduction) through the kernel: r, expm1 for k = 0 and for k = -1, and the term e the other k build
+    on. */
+inline void reducedKernel(__m128 arg, __m128i reduce, __m128 hi, __m128 lo, __m128& r, __m128& resK0,
+                          __m128& resKm1, __m128& e)
+{
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 reduced = _mm_sub_ps(hi, lo);
+    r = select(_mm_castsi128_ps(reduce), reduced, arg);
+    const __m128 c =
+        select(_mm_castsi128_ps(reduce), _mm_sub_ps(_mm_sub_ps(hi, reduced), lo), _mm_setzero_ps());
+    expm1Kernel(r, c, resK0, e);
+    resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r, e)), half);
+}
+
 /** tanh of four floats all below 1 in magnitude, the usual case in a reverb: expm1 of -2|x| only needs its
     branches for k = 0, -1 and -2 or -3, and the tanh its small-argument form. */
 inline void tanh4Small(__m128 x, __m128i absBits, float* out)
@@ -358,14 +373,8 @@ inline void tanh4Small(__m128 x, __m128i absBits, float* out)
         select(_mm_castsi128_ps(nearOne), _mm_add_ps(arg, ln2Hi), _mm_sub_ps(arg, _mm_mul_ps(kf, ln2Hi)));
     const __m128 lo =
         select(_mm_castsi128_ps(nearOne), _mm_sub_ps(_mm_setzero_ps(), ln2Lo), _mm_mul_ps(kf, ln2Lo));
-    const __m128 reduced = _mm_sub_ps(hi, lo);
-    const __m128 r = select(_mm_castsi128_ps(reduce), reduced, arg);
-    const __m128 c =
-        select(_mm_castsi128_ps(reduce), _mm_sub_ps(_mm_sub_ps(hi, reduced), lo), _mm_setzero_ps());
-
-    __m128 resK0, e;
-    expm1Kernel(r, c, resK0, e);
-    const __m128 resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r, e)), half);
+    __m128 r, resK0, resKm1, e;
+    reducedKernel(arg, reduce, hi, lo, r, resK0, resKm1, e);
     const __m128 resFar = _mm_sub_ps(addExp(_mm_sub_ps(one, _mm_sub_ps(e, r)), _mm_slli_epi32(k, 23)), one);
     __m128 em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_set1_epi32(-1))), resKm1, resFar);
     em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_setzero_si128())), resK0, em1);
@@ -424,14 +433,8 @@ inline bool tanh4(const float* in, float* out)
     const __m128 loG = _mm_mul_ps(kf, ln2Lo);
     const __m128 hi = select(_mm_castsi128_ps(nearOne), hiN, hiG);
     const __m128 lo = select(_mm_castsi128_ps(nearOne), loN, loG);
-    const __m128 reduced = _mm_sub_ps(hi, lo);
-    const __m128 r = select(_mm_castsi128_ps(reduce), reduced, arg);
-    const __m128 c =
-        select(_mm_castsi128_ps(reduce), _mm_sub_ps(_mm_sub_ps(hi, reduced), lo), _mm_setzero_ps());
-
-    __m128 resK0, e;
-    expm1Kernel(r, c, resK0, e);
-    const __m128 resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r, e)), half);
+    __m128 r, resK0, resKm1, e;
+    reducedKernel(arg, reduce, hi, lo, r, resK0, resKm1, e);
     const __m128i k23 = _mm_slli_epi32(k, 23);
     const __m128 resFar = _mm_sub_ps(addExp(_mm_sub_ps(one, _mm_sub_ps(e, r)), k23), one);
     const __m128i twoPowMinusK = _mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(0x7f), k), 23);
