@@ -352,6 +352,16 @@ inline void reducedKernel(__m128 arg, __m128i reduce, __m128 hi, __m128 lo, __m1
     resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r, e)), half);
 }
 
+/** Stores tanh's magnitude z with x's sign; below 2^-55 x (1 + x), and zero keeps its sign. */
+inline void storeSigned(__m128 z, __m128 x, __m128i absBits, float* out)
+{
+    z = _mm_or_ps(z, _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)))));
+    const __m128 tinyX = _mm_castsi128_ps(_mm_cmplt_epi32(absBits, _mm_set1_epi32(0x24000000)));
+    z = select(tinyX, _mm_mul_ps(x, _mm_add_ps(_mm_set1_ps(1.0f), x)), z);
+    const __m128 zeroX = _mm_castsi128_ps(_mm_cmpeq_epi32(absBits, _mm_setzero_si128()));
+    _mm_storeu_ps(out, select(zeroX, x, z));
+}
+
 /** tanh of four floats all below 1 in magnitude, the usual case in a reverb: expm1 of -2|x| only needs its
     branches for k = 0, -1 and -2 or -3, and the tanh its small-argument form. */
 inline void tanh4Small(__m128 x, __m128i absBits, float* out)
@@ -381,12 +391,7 @@ inline void tanh4Small(__m128 x, __m128i absBits, float* out)
     em1 = select(_mm_castsi128_ps(tinyArg), arg, em1);
 
     __m128 z = _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, _mm_set1_ps(2.0f)));
-    z = _mm_or_ps(z, _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)))));
-    const __m128 tinyX = _mm_castsi128_ps(_mm_cmplt_epi32(absBits, _mm_set1_epi32(0x24000000)));
-    z = select(tinyX, _mm_mul_ps(x, _mm_add_ps(one, x)), z);
-    const __m128 zeroX = _mm_castsi128_ps(_mm_cmpeq_epi32(absBits, _mm_setzero_si128()));
-    z = select(zeroX, x, z);
-    _mm_storeu_ps(out, z);
+    storeSigned(z, x, absBits, out);
 }
 
 /** tanh of four floats, each bit for bit inlinetanh::tanh: every branch is computed and each lane
@@ -460,13 +465,7 @@ inline bool tanh4(const float* in, float* out)
     __m128 z = select(big, zBig, zSmall);
     z = select(_mm_castsi128_ps(_mm_cmpgt_epi32(absBits, _mm_set1_epi32(0x41afffff))),
                _mm_set1_ps(1.0f - 1.0e-30f), z);
-    z = _mm_or_ps(z, _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)))));
-    // Zero keeps its sign; below 2^-55 x (1 + x).
-    const __m128 tinyX = _mm_castsi128_ps(_mm_cmplt_epi32(absBits, _mm_set1_epi32(0x24000000)));
-    z = select(tinyX, _mm_mul_ps(x, _mm_add_ps(one, x)), z);
-    const __m128 zeroX = _mm_castsi128_ps(_mm_cmpeq_epi32(absBits, _mm_setzero_si128()));
-    z = select(zeroX, x, z);
-    _mm_storeu_ps(out, z);
+    storeSigned(z, x, absBits, out);
     return true;
 }
 } // namespace inlinetanh4
