@@ -31,6 +31,7 @@ struct OscLanes
     const double* table;
     __m128 phase, increment, size;
     __m128i sizeI;
+    bool inLock = true; // every lane at one phase and increment: one table read serves all four
 
     void load(KX_QuadratureOsc* const o[4], int tableSize)
     {
@@ -40,6 +41,7 @@ struct OscLanes
             osc[j] = o[j];
             ph[j] = o[j]->phase;
             inc[j] = o[j]->increment;
+            inLock = inLock && ph[j] == ph[0] && inc[j] == inc[0];
         }
         table = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
         phase = _mm_load_ps(ph);
@@ -57,11 +59,21 @@ struct OscLanes
         _mm_store_si128(reinterpret_cast<__m128i*>(k1), wrapOnce(_mm_add_epi32(k, _mm_set1_epi32(1)), sizeI));
         const __m128 f = _mm_sub_ps(phase, _mm_cvtepi32_ps(k));
         const __m128d one = _mm_set1_pd(1.0);
-        const __m128d fLo = _mm_cvtps_pd(f), fHi = _mm_cvtps_pd(_mm_movehl_ps(f, f));
-        lo = _mm_add_pd(_mm_mul_pd(fLo, _mm_set_pd(table[k1[1]], table[k1[0]])),
-                        _mm_mul_pd(_mm_sub_pd(one, fLo), _mm_set_pd(table[k0[1]], table[k0[0]])));
-        hi = _mm_add_pd(_mm_mul_pd(fHi, _mm_set_pd(table[k1[3]], table[k1[2]])),
-                        _mm_mul_pd(_mm_sub_pd(one, fHi), _mm_set_pd(table[k0[3]], table[k0[2]])));
+        if (inLock)
+        {
+            const __m128d f0 = _mm_cvtps_pd(f);
+            const __m128d v = _mm_add_pd(_mm_mul_pd(f0, _mm_set1_pd(table[k1[0]])),
+                                         _mm_mul_pd(_mm_sub_pd(one, f0), _mm_set1_pd(table[k0[0]])));
+            lo = hi = _mm_unpacklo_pd(v, v);
+        }
+        else
+        {
+            const __m128d fLo = _mm_cvtps_pd(f), fHi = _mm_cvtps_pd(_mm_movehl_ps(f, f));
+            lo = _mm_add_pd(_mm_mul_pd(fLo, _mm_set_pd(table[k1[1]], table[k1[0]])),
+                            _mm_mul_pd(_mm_sub_pd(one, fLo), _mm_set_pd(table[k0[1]], table[k0[0]])));
+            hi = _mm_add_pd(_mm_mul_pd(fHi, _mm_set_pd(table[k1[3]], table[k1[2]])),
+                            _mm_mul_pd(_mm_sub_pd(one, fHi), _mm_set_pd(table[k0[3]], table[k0[2]])));
+        }
 
         const __m128 next = _mm_add_ps(phase, increment);
         const int wraps = _mm_movemask_ps(_mm_cmpge_ps(next, size));

@@ -50,74 +50,82 @@ Plan makePlan(int n)
 } // namespace
 
 // The side-by-side step must be each shifter's own step bit for bit, whatever each lane does: a shift,
-// parking on 0 semitones, a moving speed, the glide in from preparation and a chunked call pattern.
+// parking on 0 semitones, a moving speed, the glide in from preparation and a chunked call pattern; with
+// the oscillators in lock (as prepared together) and with each lane's oscillators at a phase of its own.
 TEST(PitchShifterLanes, MatchesFourPlainShiftersBitForBit)
 {
-    for (const double fs : {22050.0, 48000.0, 192000.0})
-    {
-        const int n = static_cast<int>(fs); // a second: every oscillator wraps at least once
-        const Plan plan = makePlan(n);
-        ModSeed::setFixed(0x1234);
-        std::array<PitchShifter, 4> lanes, plain;
-        ModSeed::clear();
-        for (size_t j = 0; j < 4; ++j)
+    for (const bool ownPhases : {false, true})
+        for (const double fs : {22050.0, 48000.0, 192000.0})
         {
-            for (auto* s : {&lanes[j], &plain[j]})
+            const int n = static_cast<int>(fs); // a second: every oscillator wraps at least once
+            const Plan plan = makePlan(n);
+            ModSeed::setFixed(0x1234);
+            std::array<PitchShifter, 4> lanes, plain;
+            ModSeed::clear();
+            for (size_t j = 0; j < 4; ++j)
             {
-                s->prepare(fs);
-                s->shiftMix = j == 3 ? 0.5f : 1.0f;
-                s->oscA.setSeed(static_cast<int64_t>(j + 1));
-                s->oscB.setSeed(static_cast<int64_t>(j + 11));
+                for (auto* s : {&lanes[j], &plain[j]})
+                {
+                    s->prepare(fs);
+                    s->shiftMix = j == 3 ? 0.5f : 1.0f;
+                    s->oscA.setSeed(static_cast<int64_t>(j + 1));
+                    s->oscB.setSeed(static_cast<int64_t>(j + 11));
+                    if (ownPhases)
+                    {
+                        s->oscA.phase = 37.25f * static_cast<float>(j);
+                        s->oscB.phase = 91.5f * static_cast<float>(3 - j);
+                    }
+                }
+            }
+
+            std::array<std::vector<float>, 4> outLanes, outPlain;
+            for (size_t j = 0; j < 4; ++j)
+            {
+                outLanes[j].resize(static_cast<size_t>(n));
+                outPlain[j].resize(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto k = static_cast<size_t>(i);
+                    if (plan.semitones[j][k] != 0.0f)
+                        plain[j].speed = plan.speed[j][k];
+                    else
+                        plain[j].setInterval(0.0f);
+                    outPlain[j][k] = plain[j].processUnsaturated(0.5f * plan.input[j][k]);
+                }
+            }
+
+            PitchShifter* const shifters[4] = {&lanes[0], &lanes[1], &lanes[2], &lanes[3]};
+            for (int start = 0; start < n;)
+            {
+                const int len = std::min(n - start, 1 + (start * 7) % 64);
+                const auto at = static_cast<size_t>(start);
+                const float* const semis[4] = {&plan.semitones[0][at], &plan.semitones[1][at],
+                                               &plan.semitones[2][at], &plan.semitones[3][at]};
+                const float* const speeds[4] = {&plan.speed[0][at], &plan.speed[1][at], &plan.speed[2][at],
+                                                &plan.speed[3][at]};
+                const float* const inputs[4] = {&plan.input[0][at], &plan.input[1][at], &plan.input[2][at],
+                                                &plan.input[3][at]};
+                float* const outs[4] = {&outLanes[0][at], &outLanes[1][at], &outLanes[2][at],
+                                        &outLanes[3][at]};
+                if (!processUnsaturatedLanes4(shifters, semis, speeds, inputs, 0.5f, outs, len))
+                    GTEST_SKIP() << "no four-lane path on this target";
+                start += len;
+            }
+
+            for (size_t j = 0; j < 4; ++j)
+            {
+                ASSERT_EQ(0, std::memcmp(outLanes[j].data(), outPlain[j].data(),
+                                         outPlain[j].size() * sizeof(float)))
+                    << "lane " << j << " at " << fs << " Hz" << (ownPhases ? ", own phases" : "");
+                EXPECT_EQ(lanes[j].posA, plain[j].posA);
+                EXPECT_EQ(lanes[j].posB, plain[j].posB);
+                EXPECT_EQ(lanes[j].tapA.writeIndex, plain[j].tapA.writeIndex);
+                EXPECT_EQ(lanes[j].tapB.glide.current, plain[j].tapB.glide.current);
+                EXPECT_EQ(lanes[j].oscA.phase, plain[j].oscA.phase);
+                EXPECT_EQ(lanes[j].oscB.randomSeed, plain[j].oscB.randomSeed);
+                EXPECT_EQ(lanes[j].highPass.s, plain[j].highPass.s);
             }
         }
-
-        std::array<std::vector<float>, 4> outLanes, outPlain;
-        for (size_t j = 0; j < 4; ++j)
-        {
-            outLanes[j].resize(static_cast<size_t>(n));
-            outPlain[j].resize(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i)
-            {
-                const auto k = static_cast<size_t>(i);
-                if (plan.semitones[j][k] != 0.0f)
-                    plain[j].speed = plan.speed[j][k];
-                else
-                    plain[j].setInterval(0.0f);
-                outPlain[j][k] = plain[j].processUnsaturated(0.5f * plan.input[j][k]);
-            }
-        }
-
-        PitchShifter* const shifters[4] = {&lanes[0], &lanes[1], &lanes[2], &lanes[3]};
-        for (int start = 0; start < n;)
-        {
-            const int len = std::min(n - start, 1 + (start * 7) % 64);
-            const auto at = static_cast<size_t>(start);
-            const float* const semis[4] = {&plan.semitones[0][at], &plan.semitones[1][at],
-                                           &plan.semitones[2][at], &plan.semitones[3][at]};
-            const float* const speeds[4] = {&plan.speed[0][at], &plan.speed[1][at], &plan.speed[2][at],
-                                            &plan.speed[3][at]};
-            const float* const inputs[4] = {&plan.input[0][at], &plan.input[1][at], &plan.input[2][at],
-                                            &plan.input[3][at]};
-            float* const outs[4] = {&outLanes[0][at], &outLanes[1][at], &outLanes[2][at], &outLanes[3][at]};
-            if (!processUnsaturatedLanes4(shifters, semis, speeds, inputs, 0.5f, outs, len))
-                GTEST_SKIP() << "no four-lane path on this target";
-            start += len;
-        }
-
-        for (size_t j = 0; j < 4; ++j)
-        {
-            ASSERT_EQ(0,
-                      std::memcmp(outLanes[j].data(), outPlain[j].data(), outPlain[j].size() * sizeof(float)))
-                << "lane " << j << " at " << fs << " Hz";
-            EXPECT_EQ(lanes[j].posA, plain[j].posA);
-            EXPECT_EQ(lanes[j].posB, plain[j].posB);
-            EXPECT_EQ(lanes[j].tapA.writeIndex, plain[j].tapA.writeIndex);
-            EXPECT_EQ(lanes[j].tapB.glide.current, plain[j].tapB.glide.current);
-            EXPECT_EQ(lanes[j].oscA.phase, plain[j].oscA.phase);
-            EXPECT_EQ(lanes[j].oscB.randomSeed, plain[j].oscB.randomSeed);
-            EXPECT_EQ(lanes[j].highPass.s, plain[j].highPass.s);
-        }
-    }
 }
 
 // Shifters prepared at different rates cannot share the vector: the call declines and touches nothing.
