@@ -535,38 +535,48 @@ struct SatOnePoleLanes4
     /** y = process(u) per lane, for inputs already saturated: the recursion's own four-wide tanh. */
     void processSaturated(const float* u, float* y)
     {
-        alignas(16) float v[4], a[4], t[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            v[i] = u[i] * g[i] + s[i];
-            a[i] = v[i] / (g[i] + 1.0f);
-        }
-        libraryTanh4(a, t);
-        for (int i = 0; i < 4; ++i)
-        {
-            const float k = a[i] == 0.0f ? 1.0f : t[i] / a[i];
-            y[i] = v[i] / (k * g[i] + 1.0f);
-            s[i] = 2.0f * y[i] - s[i];
-        }
+        step(u, y, [](const float* a, float* t) { libraryTanh4(a, t); });
     }
 
     /** processSaturated with the rational tanh inside the recursion. */
     void processSaturatedRational(const float* u, float* y)
     {
+        step(u, y, [](const float* a, float* t) { fastTanh4(a, t); });
+    }
+
+    /** The plain step's arithmetic in every lane with the given four-wide tanh: each operation one vector
+        operation (the four lanes' divisions are three vector divisions, not twelve scalar ones, which
+        share one divider). */
+    template <typename Tanh4> void step(const float* u, float* y, Tanh4 tanh4)
+    {
+#if defined(__SSE2__)
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 gv = _mm_load_ps(g), sv = _mm_load_ps(s);
+        const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(u), gv), sv);
+        const __m128 a = _mm_div_ps(v, _mm_add_ps(gv, one));
+        alignas(16) float av[4], t[4];
+        _mm_store_ps(av, a);
+        tanh4(av, t);
+        const __m128 zero = _mm_cmpeq_ps(a, _mm_setzero_ps());
+        const __m128 k = _mm_or_ps(_mm_and_ps(zero, one), _mm_andnot_ps(zero, _mm_div_ps(_mm_load_ps(t), a)));
+        const __m128 yv = _mm_div_ps(v, _mm_add_ps(_mm_mul_ps(k, gv), one));
+        _mm_storeu_ps(y, yv);
+        _mm_store_ps(s, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), yv), sv));
+#else
         alignas(16) float v[4], a[4], t[4];
         for (int i = 0; i < 4; ++i)
         {
             v[i] = u[i] * g[i] + s[i];
             a[i] = v[i] / (g[i] + 1.0f);
         }
-        for (int i = 0; i < 4; ++i)
-            t[i] = fastTanh(a[i]);
+        tanh4(a, t);
         for (int i = 0; i < 4; ++i)
         {
             const float k = a[i] == 0.0f ? 1.0f : t[i] / a[i];
             y[i] = v[i] / (k * g[i] + 1.0f);
             s[i] = 2.0f * y[i] - s[i];
         }
+#endif
     }
 
     /** The same for one lane alone. */

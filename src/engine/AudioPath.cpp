@@ -520,14 +520,17 @@ void AudioPath::gateInput(float* left, float* right, int length)
 bool AudioPath::applyOutputStage(float* left, float* right, int length)
 {
     // The DC blockers' recursions step in the same loops as the saturation, whose independent work hides
-    // their latency; whether everything stayed finite is gathered on the way, without a branch.
+    // their latency; whether everything stayed finite is gathered on the way, without a branch. They step
+    // on copies, so that their states stay in registers rather than going through memory the channels
+    // might share, and go back at the end.
     bool finite = true;
+    TptOnePole dcL = dcBlockL, dcR = dcBlockR;
     const auto blockDc = [&](int i)
     {
-        left[i] = dcBlockL.highpass(left[i]);
-        right[i] = dcBlockR.highpass(right[i]);
-        finite = finite && (std::fabs(left[i]) <= std::numeric_limits<float>::max()) &
-                               (std::fabs(right[i]) <= std::numeric_limits<float>::max());
+        left[i] = dcL.highpass(left[i]);
+        right[i] = dcR.highpass(right[i]);
+        finite = finite & (std::fabs(left[i]) <= std::numeric_limits<float>::max()) &
+                 (std::fabs(right[i]) <= std::numeric_limits<float>::max());
     };
 
     if (!limitOn)
@@ -548,6 +551,8 @@ bool AudioPath::applyOutputStage(float* left, float* right, int length)
             right[i] = fastTanh(right[i]);
             blockDc(i);
         }
+        dcBlockL.s = dcL.s;
+        dcBlockR.s = dcR.s;
         return finite;
     }
 
@@ -567,6 +572,8 @@ bool AudioPath::applyOutputStage(float* left, float* right, int length)
         right[i] = gain * fourOverPi * std::atan(right[i]);
         blockDc(i);
     }
+    dcBlockL.s = dcL.s;
+    dcBlockR.s = dcR.s;
     return finite;
 }
 
