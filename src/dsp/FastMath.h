@@ -53,11 +53,11 @@ inline float fastTanh(float x)
     return std::fabs(x) < fasttanh::kTiny ? x : t;
 }
 
-/** fastTanh on four floats at once, bit for bit the scalar one (the same operations in the same order). */
-inline void fastTanh4(const float* in, float* out)
-{
 #if defined(__SSE2__)
-    const __m128 x = _mm_loadu_ps(in);
+/** fastTanh on the four lanes of a vector, bit for bit the scalar one (the same operations in the same
+    order). */
+inline __m128 fastTanh4(__m128 x)
+{
     const __m128 c = _mm_set1_ps(fasttanh::kClamp), negC = _mm_set1_ps(-fasttanh::kClamp);
     const __m128 above = _mm_cmpgt_ps(x, c), below = _mm_cmplt_ps(x, negC);
     const __m128 xc =
@@ -77,7 +77,15 @@ inline void fastTanh4(const float* in, float* out)
     const __m128 t = _mm_div_ps(_mm_mul_ps(xc, num), den);
     const __m128 absX = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
     const __m128 tiny = _mm_cmplt_ps(absX, k(fasttanh::kTiny));
-    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(tiny, x), _mm_andnot_ps(tiny, t)));
+    return _mm_or_ps(_mm_and_ps(tiny, x), _mm_andnot_ps(tiny, t));
+}
+#endif
+
+/** fastTanh on four floats at once. */
+inline void fastTanh4(const float* in, float* out)
+{
+#if defined(__SSE2__)
+    _mm_storeu_ps(out, fastTanh4(_mm_loadu_ps(in)));
 #else
     for (int i = 0; i < 4; ++i)
         out[i] = fastTanh(in[i]);
@@ -352,19 +360,19 @@ inline void reducedKernel(__m128 arg, __m128i reduce, __m128 hi, __m128 lo, __m1
     resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r, e)), half);
 }
 
-/** Stores tanh's magnitude z with x's sign; below 2^-55 x (1 + x), and zero keeps its sign. */
-inline void storeSigned(__m128 z, __m128 x, __m128i absBits, float* out)
+/** tanh's magnitude z with x's sign; below 2^-55 x (1 + x), and zero keeps its sign. */
+inline __m128 withSign(__m128 z, __m128 x, __m128i absBits)
 {
     z = _mm_or_ps(z, _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)))));
     const __m128 tinyX = _mm_castsi128_ps(_mm_cmplt_epi32(absBits, _mm_set1_epi32(0x24000000)));
     z = select(tinyX, _mm_mul_ps(x, _mm_add_ps(_mm_set1_ps(1.0f), x)), z);
     const __m128 zeroX = _mm_castsi128_ps(_mm_cmpeq_epi32(absBits, _mm_setzero_si128()));
-    _mm_storeu_ps(out, select(zeroX, x, z));
+    return select(zeroX, x, z);
 }
 
 /** tanh of four floats all below 1 in magnitude, the usual case in a reverb: expm1 of -2|x| only needs its
     branches for k = 0, -1 and -2 or -3, and the tanh its small-argument form. */
-inline void tanh4Small(__m128 x, __m128i absBits, float* out)
+inline __m128 tanh4Small(__m128 x, __m128i absBits)
 {
     const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
     const __m128 ax = _mm_castsi128_ps(absBits);
@@ -390,20 +398,19 @@ inline void tanh4Small(__m128 x, __m128i absBits, float* out)
     em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_setzero_si128())), resK0, em1);
     em1 = select(_mm_castsi128_ps(tinyArg), arg, em1);
 
-    __m128 z = _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, _mm_set1_ps(2.0f)));
-    storeSigned(z, x, absBits, out);
+    const __m128 z = _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, _mm_set1_ps(2.0f)));
+    return withSign(z, x, absBits);
 }
 
 /** tanh of four floats, each bit for bit inlinetanh::tanh: every branch is computed and each lane
-    picks its own. Returns false, writing nothing, when a lane is infinite or NaN. */
-inline bool tanh4(const float* in, float* out)
+    picks its own. Returns false, leaving out alone, when a lane is infinite or NaN. */
+inline bool tanh4(__m128 x, __m128& out)
 {
-    const __m128 x = _mm_loadu_ps(in);
     const __m128i bits = _mm_castps_si128(x);
     const __m128i absBits = _mm_and_si128(bits, _mm_set1_epi32(0x7fffffff));
     if (_mm_movemask_epi8(_mm_cmpgt_epi32(absBits, _mm_set1_epi32(0x3f7fffff))) == 0)
     {
-        tanh4Small(x, absBits, out);
+        out = tanh4Small(x, absBits);
         return true;
     }
     const __m128i special = _mm_cmpgt_epi32(absBits, _mm_set1_epi32(0x7f7fffff));
@@ -465,21 +472,36 @@ inline bool tanh4(const float* in, float* out)
     __m128 z = select(big, zBig, zSmall);
     z = select(_mm_castsi128_ps(_mm_cmpgt_epi32(absBits, _mm_set1_epi32(0x41afffff))),
                _mm_set1_ps(1.0f - 1.0e-30f), z);
-    storeSigned(z, x, absBits, out);
+    out = withSign(z, x, absBits);
     return true;
 }
 } // namespace inlinetanh4
 #endif
 
-/** libraryTanh on four floats: one pass of SSE2 where the inlined tanh is in use. */
+#if defined(__SSE2__)
+/** libraryTanh on the four lanes of a vector: one pass of SSE2 where the inlined tanh is in use. */
+inline __m128 libraryTanh4(__m128 x)
+{
+    __m128 y;
+    if (inlinetanh::kAgrees && inlinetanh4::tanh4(x, y))
+        return y;
+    alignas(16) float v[4];
+    _mm_store_ps(v, x);
+    for (float& e : v)
+        e = libraryTanh(e);
+    return _mm_load_ps(v);
+}
+#endif
+
+/** libraryTanh on four floats. */
 inline void libraryTanh4(const float* in, float* out)
 {
 #if defined(__SSE2__)
-    if (inlinetanh::kAgrees && inlinetanh4::tanh4(in, out))
-        return;
-#endif
+    _mm_storeu_ps(out, libraryTanh4(_mm_loadu_ps(in)));
+#else
     for (int i = 0; i < 4; ++i)
         out[i] = libraryTanh(in[i]);
+#endif
 }
 
 /** libraryTanh over n samples, four at a time. */
@@ -535,18 +557,26 @@ struct SatOnePoleLanes4
     /** y = process(u) per lane, for inputs already saturated: the recursion's own four-wide tanh. */
     void processSaturated(const float* u, float* y)
     {
+#if defined(__SSE2__)
+        step(u, y, [](__m128 a) { return libraryTanh4(a); });
+#else
         step(u, y, [](const float* a, float* t) { libraryTanh4(a, t); });
+#endif
     }
 
     /** processSaturated with the rational tanh inside the recursion. */
     void processSaturatedRational(const float* u, float* y)
     {
+#if defined(__SSE2__)
+        step(u, y, [](__m128 a) { return fastTanh4(a); });
+#else
         step(u, y, [](const float* a, float* t) { fastTanh4(a, t); });
+#endif
     }
 
     /** The plain step's arithmetic in every lane with the given four-wide tanh: each operation one vector
         operation (the four lanes' divisions are three vector divisions, not twelve scalar ones, which
-        share one divider). */
+        share one divider), the tanh kept in registers. */
     template <typename Tanh4> void step(const float* u, float* y, Tanh4 tanh4)
     {
 #if defined(__SSE2__)
@@ -554,11 +584,9 @@ struct SatOnePoleLanes4
         const __m128 gv = _mm_load_ps(g), sv = _mm_load_ps(s);
         const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(u), gv), sv);
         const __m128 a = _mm_div_ps(v, _mm_add_ps(gv, one));
-        alignas(16) float av[4], t[4];
-        _mm_store_ps(av, a);
-        tanh4(av, t);
+        const __m128 t = tanh4(a);
         const __m128 zero = _mm_cmpeq_ps(a, _mm_setzero_ps());
-        const __m128 k = _mm_or_ps(_mm_and_ps(zero, one), _mm_andnot_ps(zero, _mm_div_ps(_mm_load_ps(t), a)));
+        const __m128 k = _mm_or_ps(_mm_and_ps(zero, one), _mm_andnot_ps(zero, _mm_div_ps(t, a)));
         const __m128 yv = _mm_div_ps(v, _mm_add_ps(_mm_mul_ps(k, gv), one));
         _mm_storeu_ps(y, yv);
         _mm_store_ps(s, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), yv), sv));
