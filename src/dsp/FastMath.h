@@ -327,22 +327,42 @@ inline __m128 addExp(__m128 y, __m128i k23)
 {
     return _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(y), k23));
 }
-/** The reduced-argument kernel of the expm1 both four-lane tanh share: r and its correction c after the
-    reduction by k ln 2; gives expm1 for k = 0 and the term e the other k build on. */
-inline void expm1Kernel(__m128 r, __m128 c, __m128& resK0, __m128& e)
+/** The reduced-argument kernel of the expm1 both four-lane tanh share, for V vectors at once: r and its
+    correction c after the reduction by k ln 2; gives expm1 for k = 0 and the term e the other k build on.
+    Each step runs over all V vectors before the next, so that their independent chains sit side by side
+    in the instruction stream, where the out-of-order window can overlap them. */
+template <int V> inline void expm1KernelN(const __m128* r, const __m128* c, __m128* resK0, __m128* e)
 {
     const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-    const __m128 hfx = _mm_mul_ps(half, r);
-    const __m128 hxs = _mm_mul_ps(r, hfx);
-    __m128 r1 = _mm_mul_ps(hxs, _mm_set1_ps(-2.0109921195e-07f));
-    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(4.0082177293e-06f), r1));
-    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-7.9365076090e-05f), r1));
-    r1 = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(1.5873016091e-03f), r1));
-    r1 = _mm_add_ps(one, _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-3.3333335072e-02f), r1)));
-    const __m128 t = _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(r1, hfx));
-    e = _mm_mul_ps(hxs, _mm_div_ps(_mm_sub_ps(r1, t), _mm_sub_ps(_mm_set1_ps(6.0f), _mm_mul_ps(r, t))));
-    resK0 = _mm_sub_ps(r, _mm_sub_ps(_mm_mul_ps(r, e), hxs));
-    e = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(r, _mm_sub_ps(e, c)), c), hxs);
+    __m128 hfx[V], hxs[V], r1[V], t[V];
+    for (int v = 0; v < V; ++v)
+        hfx[v] = _mm_mul_ps(half, r[v]);
+    for (int v = 0; v < V; ++v)
+        hxs[v] = _mm_mul_ps(r[v], hfx[v]);
+    for (int v = 0; v < V; ++v)
+        r1[v] = _mm_mul_ps(hxs[v], _mm_set1_ps(-2.0109921195e-07f));
+    for (int v = 0; v < V; ++v)
+        r1[v] = _mm_mul_ps(hxs[v], _mm_add_ps(_mm_set1_ps(4.0082177293e-06f), r1[v]));
+    for (int v = 0; v < V; ++v)
+        r1[v] = _mm_mul_ps(hxs[v], _mm_add_ps(_mm_set1_ps(-7.9365076090e-05f), r1[v]));
+    for (int v = 0; v < V; ++v)
+        r1[v] = _mm_mul_ps(hxs[v], _mm_add_ps(_mm_set1_ps(1.5873016091e-03f), r1[v]));
+    for (int v = 0; v < V; ++v)
+        r1[v] = _mm_add_ps(one, _mm_mul_ps(hxs[v], _mm_add_ps(_mm_set1_ps(-3.3333335072e-02f), r1[v])));
+    for (int v = 0; v < V; ++v)
+        t[v] = _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(r1[v], hfx[v]));
+    for (int v = 0; v < V; ++v)
+        e[v] = _mm_mul_ps(hxs[v], _mm_div_ps(_mm_sub_ps(r1[v], t[v]),
+                                             _mm_sub_ps(_mm_set1_ps(6.0f), _mm_mul_ps(r[v], t[v]))));
+    for (int v = 0; v < V; ++v)
+        resK0[v] = _mm_sub_ps(r[v], _mm_sub_ps(_mm_mul_ps(r[v], e[v]), hxs[v]));
+    for (int v = 0; v < V; ++v)
+        e[v] = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(r[v], _mm_sub_ps(e[v], c[v])), c[v]), hxs[v]);
+}
+
+inline void expm1Kernel(__m128 r, __m128 c, __m128& resK0, __m128& e)
+{
+    expm1KernelN<1>(&r, &c, &resK0, &e);
 }
 
 /** The argument reduced by k ln 2 (hi - lo, with its correction; the argument itself in lanes that take
@@ -370,36 +390,67 @@ inline __m128 withSign(__m128 z, __m128 x, __m128i absBits)
     return select(zeroX, x, z);
 }
 
-/** tanh of four floats all below 1 in magnitude, the usual case in a reverb: expm1 of -2|x| only needs its
-    branches for k = 0, -1 and -2 or -3, and the tanh its small-argument form. */
-inline __m128 tanh4Small(__m128 x, __m128i absBits)
+/** tanh of V vectors of four floats all below 1 in magnitude, the usual case in a reverb: expm1 of -2|x|
+    only needs its branches for k = 0, -1 and -2 or -3, and the tanh its small-argument form. Step by step
+    over all V vectors, as the kernel. */
+template <int V> inline void tanh4SmallN(const __m128* x, const __m128i* absBits, __m128* out)
 {
     const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-    const __m128 ax = _mm_castsi128_ps(absBits);
-    const __m128 arg = _mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_set1_ps(2.0f), ax));
-    const __m128i hx = _mm_and_si128(_mm_castps_si128(arg), _mm_set1_epi32(0x7fffffff));
-    const __m128i reduce = _mm_cmpgt_epi32(hx, _mm_set1_epi32(0x3eb17218));
-    const __m128i nearOne = _mm_andnot_si128(_mm_cmpgt_epi32(hx, _mm_set1_epi32(0x3f851591)), reduce);
-    const __m128i tinyArg = _mm_cmplt_epi32(hx, _mm_set1_epi32(0x33000000));
     const __m128 ln2Hi = _mm_set1_ps(6.9313812256e-01f), ln2Lo = _mm_set1_ps(9.0580006145e-06f);
-    const __m128i kGeneral =
-        _mm_cvttps_epi32(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.4426950216e+00f), arg), half));
-    __m128i k = _mm_or_si128(_mm_and_si128(nearOne, _mm_set1_epi32(-1)), _mm_andnot_si128(nearOne, kGeneral));
-    k = _mm_and_si128(k, reduce);
-    const __m128 kf = _mm_cvtepi32_ps(k);
-    const __m128 hi =
-        select(_mm_castsi128_ps(nearOne), _mm_add_ps(arg, ln2Hi), _mm_sub_ps(arg, _mm_mul_ps(kf, ln2Hi)));
-    const __m128 lo =
-        select(_mm_castsi128_ps(nearOne), _mm_sub_ps(_mm_setzero_ps(), ln2Lo), _mm_mul_ps(kf, ln2Lo));
-    __m128 r, resK0, resKm1, e;
-    reducedKernel(arg, reduce, hi, lo, r, resK0, resKm1, e);
-    const __m128 resFar = _mm_sub_ps(addExp(_mm_sub_ps(one, _mm_sub_ps(e, r)), _mm_slli_epi32(k, 23)), one);
-    __m128 em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_set1_epi32(-1))), resKm1, resFar);
-    em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_setzero_si128())), resK0, em1);
-    em1 = select(_mm_castsi128_ps(tinyArg), arg, em1);
+    __m128 arg[V], hi[V], lo[V];
+    __m128i reduce[V], nearOne[V], tinyArg[V], k[V];
+    for (int v = 0; v < V; ++v)
+        arg[v] = _mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_set1_ps(2.0f), _mm_castsi128_ps(absBits[v])));
+    for (int v = 0; v < V; ++v)
+    {
+        const __m128i hx = _mm_and_si128(_mm_castps_si128(arg[v]), _mm_set1_epi32(0x7fffffff));
+        reduce[v] = _mm_cmpgt_epi32(hx, _mm_set1_epi32(0x3eb17218));
+        nearOne[v] = _mm_andnot_si128(_mm_cmpgt_epi32(hx, _mm_set1_epi32(0x3f851591)), reduce[v]);
+        tinyArg[v] = _mm_cmplt_epi32(hx, _mm_set1_epi32(0x33000000));
+    }
+    for (int v = 0; v < V; ++v)
+    {
+        const __m128i kGeneral =
+            _mm_cvttps_epi32(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.4426950216e+00f), arg[v]), half));
+        k[v] = _mm_and_si128(_mm_or_si128(_mm_and_si128(nearOne[v], _mm_set1_epi32(-1)),
+                                          _mm_andnot_si128(nearOne[v], kGeneral)),
+                             reduce[v]);
+    }
+    for (int v = 0; v < V; ++v)
+    {
+        const __m128 kf = _mm_cvtepi32_ps(k[v]);
+        const __m128 near = _mm_castsi128_ps(nearOne[v]);
+        hi[v] = select(near, _mm_add_ps(arg[v], ln2Hi), _mm_sub_ps(arg[v], _mm_mul_ps(kf, ln2Hi)));
+        lo[v] = select(near, _mm_sub_ps(_mm_setzero_ps(), ln2Lo), _mm_mul_ps(kf, ln2Lo));
+    }
+    __m128 r[V], c[V], resK0[V], e[V];
+    for (int v = 0; v < V; ++v)
+    {
+        const __m128 reduced = _mm_sub_ps(hi[v], lo[v]);
+        const __m128 mask = _mm_castsi128_ps(reduce[v]);
+        r[v] = select(mask, reduced, arg[v]);
+        c[v] = select(mask, _mm_sub_ps(_mm_sub_ps(hi[v], reduced), lo[v]), _mm_setzero_ps());
+    }
+    expm1KernelN<V>(r, c, resK0, e);
+    for (int v = 0; v < V; ++v)
+    {
+        const __m128 resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r[v], e[v])), half);
+        const __m128 resFar =
+            _mm_sub_ps(addExp(_mm_sub_ps(one, _mm_sub_ps(e[v], r[v])), _mm_slli_epi32(k[v], 23)), one);
+        __m128 em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k[v], _mm_set1_epi32(-1))), resKm1, resFar);
+        em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k[v], _mm_setzero_si128())), resK0[v], em1);
+        em1 = select(_mm_castsi128_ps(tinyArg[v]), arg[v], em1);
+        out[v] = _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, _mm_set1_ps(2.0f)));
+    }
+    for (int v = 0; v < V; ++v)
+        out[v] = withSign(out[v], x[v], absBits[v]);
+}
 
-    const __m128 z = _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, _mm_set1_ps(2.0f)));
-    return withSign(z, x, absBits);
+inline __m128 tanh4Small(__m128 x, __m128i absBits)
+{
+    __m128 y;
+    tanh4SmallN<1>(&x, &absBits, &y);
+    return y;
 }
 
 /** tanh of four floats, each bit for bit inlinetanh::tanh: every branch is computed and each lane
@@ -504,10 +555,45 @@ inline void libraryTanh4(const float* in, float* out)
 #endif
 }
 
-/** libraryTanh over n samples, four at a time. */
+#if defined(__SSE2__)
+/** Vectors of libraryTanh processed together per batch step (see tanh4SmallN): eight take about 40 %
+    less time per value than one on the machines measured. */
+constexpr int kTanhBatchVectors = 8;
+
+/** libraryTanh on 4 V floats (in may be out): where every lane is below 1 in magnitude, the V vectors go
+    through the small path side by side; otherwise one by one. */
+template <int V> inline void libraryTanhBatch(const float* in, float* out)
+{
+    __m128 x[V];
+    __m128i absBits[V];
+    int large = 0;
+    for (int v = 0; v < V; ++v)
+    {
+        x[v] = _mm_loadu_ps(in + 4 * v);
+        absBits[v] = _mm_and_si128(_mm_castps_si128(x[v]), _mm_set1_epi32(0x7fffffff));
+        large |= _mm_movemask_epi8(_mm_cmpgt_epi32(absBits[v], _mm_set1_epi32(0x3f7fffff)));
+    }
+    if (inlinetanh::kAgrees && large == 0)
+    {
+        __m128 y[V];
+        inlinetanh4::tanh4SmallN<V>(x, absBits, y);
+        for (int v = 0; v < V; ++v)
+            _mm_storeu_ps(out + 4 * v, y[v]);
+        return;
+    }
+    for (int v = 0; v < V; ++v)
+        _mm_storeu_ps(out + 4 * v, libraryTanh4(x[v]));
+}
+#endif
+
+/** libraryTanh over n samples, in batches of vectors. */
 inline void libraryTanhN(const float* in, float* out, int n)
 {
     int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 * kTanhBatchVectors <= n; i += 4 * kTanhBatchVectors)
+        libraryTanhBatch<kTanhBatchVectors>(in + i, out + i);
+#endif
     for (; i + 4 <= n; i += 4)
         libraryTanh4(in + i, out + i);
     for (; i < n; ++i)
@@ -519,6 +605,10 @@ inline void libraryTanhN(const float* in, float* out, int n)
 inline void libraryTanhN(float* x, int n)
 {
     int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 * kTanhBatchVectors <= n; i += 4 * kTanhBatchVectors)
+        libraryTanhBatch<kTanhBatchVectors>(x + i, x + i);
+#endif
     for (; i + 4 <= n; i += 4)
         libraryTanh4(x + i, x + i);
     for (; i < n; ++i)

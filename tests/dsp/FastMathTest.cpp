@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace tessmark
 {
@@ -149,6 +150,39 @@ TEST(LibraryTanh, FourSmallLanesAreTheLibraryTanh)
             }
     }
     EXPECT_EQ(mismatches, 0) << "first at " << first;
+}
+
+// Over an array the tanh runs in batches of vectors side by side, then four and one at a time: every
+// length and offset cut, batches all below 1 and batches holding a large, infinite or NaN lane, in place
+// and into another array.
+TEST(LibraryTanh, ArraysInBatchesAreTheLibraryTanh)
+{
+    const float specials[] = {
+        1.0f, -3.5f, 25.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+        -0.0f};
+    uint32_t seed = 11u;
+    for (int n = 0; n <= 150; n += 7)
+        for (const int special : {-1, 0, 1, 2, 3, 4, 5})
+        {
+            std::vector<float> in(static_cast<size_t>(n));
+            for (auto& v : in)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                v = 0.999f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+            }
+            if (special >= 0 && n > 0)
+                in[static_cast<size_t>(seed % static_cast<uint32_t>(n))] = specials[special];
+            std::vector<float> out(in.size()), inPlace = in;
+            libraryTanhN(in.data(), out.data(), n);
+            libraryTanhN(inPlace.data(), n);
+            for (size_t i = 0; i < in.size(); ++i)
+            {
+                const float want = std::tanh(in[i]);
+                const bool same = std::isnan(want) ? std::isnan(out[i]) && std::isnan(inPlace[i])
+                                                   : sameBits(out[i], want) && sameBits(inPlace[i], want);
+                ASSERT_TRUE(same) << "length " << n << ", index " << i << ", input " << in[i];
+            }
+        }
 }
 
 // Both four-lane steps against the plain step with the same tanh inside the recursion, lane by lane.
