@@ -560,29 +560,35 @@ inline void libraryTanh4(const float* in, float* out)
     less time per value than one on the machines measured. */
 constexpr int kTanhBatchVectors = 8;
 
-/** libraryTanh on 4 V floats (in may be out): where every lane is below 1 in magnitude, the V vectors go
-    through the small path side by side; otherwise one by one. */
-template <int V> inline void libraryTanhBatch(const float* in, float* out)
+/** libraryTanh on V vectors: where every lane is below 1 in magnitude, they go through the small path side
+    by side; otherwise one by one. */
+template <int V> inline void libraryTanhVectors(const __m128* x, __m128* y)
 {
-    __m128 x[V];
     __m128i absBits[V];
     int large = 0;
     for (int v = 0; v < V; ++v)
     {
-        x[v] = _mm_loadu_ps(in + 4 * v);
         absBits[v] = _mm_and_si128(_mm_castps_si128(x[v]), _mm_set1_epi32(0x7fffffff));
         large |= _mm_movemask_epi8(_mm_cmpgt_epi32(absBits[v], _mm_set1_epi32(0x3f7fffff)));
     }
     if (inlinetanh::kAgrees && large == 0)
     {
-        __m128 y[V];
         inlinetanh4::tanh4SmallN<V>(x, absBits, y);
-        for (int v = 0; v < V; ++v)
-            _mm_storeu_ps(out + 4 * v, y[v]);
         return;
     }
     for (int v = 0; v < V; ++v)
-        _mm_storeu_ps(out + 4 * v, libraryTanh4(x[v]));
+        y[v] = libraryTanh4(x[v]);
+}
+
+/** libraryTanh on 4 V floats (in may be out). */
+template <int V> inline void libraryTanhBatch(const float* in, float* out)
+{
+    __m128 x[V], y[V];
+    for (int v = 0; v < V; ++v)
+        x[v] = _mm_loadu_ps(in + 4 * v);
+    libraryTanhVectors<V>(x, y);
+    for (int v = 0; v < V; ++v)
+        _mm_storeu_ps(out + 4 * v, y[v]);
 }
 #endif
 
@@ -670,16 +676,9 @@ struct SatOnePoleLanes4
     template <typename Tanh4> void step(const float* u, float* y, Tanh4 tanh4)
     {
 #if defined(__SSE2__)
-        const __m128 one = _mm_set1_ps(1.0f);
-        const __m128 gv = _mm_load_ps(g), sv = _mm_load_ps(s);
-        const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(u), gv), sv);
-        const __m128 a = _mm_div_ps(v, _mm_add_ps(gv, one));
-        const __m128 t = tanh4(a);
-        const __m128 zero = _mm_cmpeq_ps(a, _mm_setzero_ps());
-        const __m128 k = _mm_or_ps(_mm_and_ps(zero, one), _mm_andnot_ps(zero, _mm_div_ps(t, a)));
-        const __m128 yv = _mm_div_ps(v, _mm_add_ps(_mm_mul_ps(k, gv), one));
-        _mm_storeu_ps(y, yv);
-        _mm_store_ps(s, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), yv), sv));
+        __m128 v;
+        const __m128 a = begin(_mm_loadu_ps(u), v);
+        _mm_storeu_ps(y, finish(v, a, tanh4(a)));
 #else
         alignas(16) float v[4], a[4], t[4];
         for (int i = 0; i < 4; ++i)
@@ -696,6 +695,28 @@ struct SatOnePoleLanes4
         }
 #endif
     }
+
+#if defined(__SSE2__)
+    /** The step up to its tanh, for callers that take the tanh of several things at once: v = u g + s
+        goes to v, and the tanh's argument v / (g + 1) is returned. */
+    __m128 begin(__m128 u, __m128& v) const
+    {
+        const __m128 gv = _mm_load_ps(g);
+        v = _mm_add_ps(_mm_mul_ps(u, gv), _mm_load_ps(s));
+        return _mm_div_ps(v, _mm_add_ps(gv, _mm_set1_ps(1.0f)));
+    }
+
+    /** The rest of the step, given v, the argument a and its tanh t: the state moves on and y is returned. */
+    __m128 finish(__m128 v, __m128 a, __m128 t)
+    {
+        const __m128 one = _mm_set1_ps(1.0f), gv = _mm_load_ps(g);
+        const __m128 zero = _mm_cmpeq_ps(a, _mm_setzero_ps());
+        const __m128 k = _mm_or_ps(_mm_and_ps(zero, one), _mm_andnot_ps(zero, _mm_div_ps(t, a)));
+        const __m128 y = _mm_div_ps(v, _mm_add_ps(_mm_mul_ps(k, gv), one));
+        _mm_store_ps(s, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), y), _mm_load_ps(s)));
+        return y;
+    }
+#endif
 
     /** The same for one lane alone. */
     float processTanhOne(int i, float x)

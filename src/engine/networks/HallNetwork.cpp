@@ -221,9 +221,14 @@ void HallNetwork::saturateInput(const float* l, const float* r, int count, RingI
 
 void HallNetwork::ringInputStep(const float* l, const float* r, int s, RingInput& input)
 {
+    ringInputFinish(l, r, s, satOnePoleLibraryStep(inputFilter, input.sat[s]), input);
+}
+
+void HallNetwork::ringInputFinish(const float* l, const float* r, int s, float lowPassed, RingInput& input)
+{
     const float frz = freeze.step();
     input.frz[s] = frz;
-    input.in[s] = (1.0f - frz) * inputGain * (l[s] + r[s] - satOnePoleLibraryStep(inputFilter, input.sat[s]));
+    input.in[s] = (1.0f - frz) * inputGain * (l[s] + r[s] - lowPassed);
 }
 
 void HallNetwork::diffuseInput(int count, RingInput& input)
@@ -404,37 +409,53 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
         }
     }
 
-    // The band-pass: tanh of the inputs over the whole chunk, then the two recursions, whose steps for
-    // consecutive samples overlap.
+    // The band-pass: tanh of the inputs over the whole chunk, then the two recursions as a pipeline. At step
+    // t the high filters take sample t, the tanh of their output t - 1 (the low filters' input) is taken,
+    // the low filters take sample t - 2, and the next chunk's input high-pass takes sample t: the four tanh
+    // of a step go side by side, so the four chains overlap instead of queueing for the out-of-order window.
     alignas(16) float u1[kChunk][HC::kBranches];
     libraryTanhN(&y2[0][0], &u1[0][0], count * HC::kBranches);
-    // The high filter's step for a sample goes beside the low filter's step for the sample before, so
-    // the two recursions' chains run side by side.
     alignas(16) float h1[kChunk][HC::kBranches], u2[kChunk][HC::kBranches], band[kChunk][HC::kBranches];
-    const auto lowStep = [&](int s)
-    {
-        alignas(16) float h2[HC::kBranches];
-        lp2.processSaturatedRational(u2[s], h2);
-        for (size_t i = 0; i < HC::kBranches; ++i)
-            band[s][i] = h1[s][i] - h2[i];
-    };
-    // The next chunk's input high-pass steps here too, a third chain beside the two.
     saturateInput(nextL, nextR, nextCount, next);
-    lp1.processSaturated(u1[0], h1[0]);
-    libraryTanh4(h1[0], u2[0]);
-    if (nextCount > 0)
-        ringInputStep(nextL, nextR, 0, next);
-    for (int s = 1; s < count; ++s)
+#if defined(__SSE2__)
+    SatOnePole* const inputFilters[4] = {&inputFilter, &inputFilter, &inputFilter, &inputFilter};
+    SatOnePoleLanes4 in; // the one input filter in every lane
+    in.load(inputFilters);
+    const __m128 none = _mm_setzero_ps();
+    for (int t = 0; t < count + 2; ++t)
+    {
+        const bool high = t < count, mid = t >= 1 && t <= count, low = t >= 2, ahead = t < nextCount;
+        __m128 x[4], y[4], vHigh = none, vLow = none, vIn = none;
+        x[0] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
+        x[1] = mid ? _mm_load_ps(h1[t - 1]) : none;
+        x[2] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
+        x[3] = ahead ? in.begin(_mm_set1_ps(next.sat[t]), vIn) : none;
+        libraryTanhVectors<4>(x, y);
+        if (high)
+            _mm_store_ps(h1[t], lp1.finish(vHigh, x[0], y[0]));
+        if (mid)
+            _mm_store_ps(u2[t - 1], y[1]);
+        if (low)
+            _mm_store_ps(band[t - 2], _mm_sub_ps(_mm_load_ps(h1[t - 2]), lp2.finish(vLow, x[2], y[2])));
+        if (ahead)
+            ringInputFinish(nextL, nextR, t, _mm_cvtss_f32(in.finish(vIn, x[3], y[3])), next);
+    }
+    in.store(inputFilters);
+    for (int s = count + 2; s < nextCount; ++s)
+        ringInputStep(nextL, nextR, s, next);
+#else
+    for (int s = 0; s < count; ++s)
     {
         lp1.processSaturated(u1[s], h1[s]);
-        lowStep(s - 1);
         libraryTanh4(h1[s], u2[s]);
-        if (s < nextCount)
-            ringInputStep(nextL, nextR, s, next);
+        alignas(16) float h2[HC::kBranches];
+        lp2.processSaturated(u2[s], h2);
+        for (size_t i = 0; i < HC::kBranches; ++i)
+            band[s][i] = h1[s][i] - h2[i];
     }
-    lowStep(count - 1);
-    for (int s = count; s < nextCount; ++s)
+    for (int s = 0; s < nextCount; ++s)
         ringInputStep(nextL, nextR, s, next);
+#endif
     diffuseInput(nextCount, next);
 
     for (size_t i = 0; i < branches.size(); ++i)

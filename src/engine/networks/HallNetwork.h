@@ -52,9 +52,7 @@ struct HallConstants
     then wait on each other only through their filters' states, and the tanh of the filters' inputs run
     over the whole chunk, outside the recursions.
     The tanh stay the library's: the lines' input quantiser turns any change of the last bit into a full
-    grid step, so even an accurate rational drifts this ring about -77 dB away from the plain path. The one
-    exception is the tanh inside the 40 Hz filter's recursion: its coefficient is so small that the
-    rational's few-ulp difference almost never reaches the rounding of the filter's output.
+    grid step, so even an accurate rational drifts this ring about -77 dB away from the plain path.
     Per sample: four fixed allpasses, eight interpolated allpasses, nine saturating one-poles (seventeen
     tanh), four glide delays, two biquads and six oscillator steps. */
 class HallNetwork final : public ReverbNetwork
@@ -137,6 +135,8 @@ private:
     static void saturateInput(const float* l, const float* r, int count, RingInput& input);
     /** Sample s of the input stage (its tanh already taken): one freeze step and the high-pass. */
     void ringInputStep(const float* l, const float* r, int s, RingInput& input);
+    /** The same given the sample's filter output: one freeze step and the high-pass. */
+    void ringInputFinish(const float* l, const float* r, int s, float lowPassed, RingInput& input);
     /** The diffuser over a chunk's high-passed input. */
     void diffuseInput(int count, RingInput& input);
     /** The input stage over a chunk on its own. */
