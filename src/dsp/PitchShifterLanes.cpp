@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <type_traits>
+
 namespace tessmark
 {
 
@@ -139,46 +141,66 @@ struct TapLanes
         writeIndex = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
     }
 
-    /** GlideDelay::process(x, 0) towards target in every lane. */
-    __m128 process(__m128 x, __m128 target, int capacity)
+    /** Whether every lane's delay is at least two samples, as it then stays: the targets (a position in
+        the window plus the modulation) never come closer. Samples can then go in pairs, since a sample's
+        reads never reach the slot the one before it writes. */
+    bool pairsFit() const { return _mm_movemask_ps(_mm_cmplt_ps(current, _mm_set1_ps(2.0f))) == 0; }
+
+    /** GlideDelay::process(x, 0) towards target in every lane, for N consecutive samples: each step over
+        all N before the next, so that their reads sit side by side in the instruction stream. */
+    template <int N> void processN(const __m128* x, const __m128* target, int capacity, __m128* y)
     {
-        const __m128 xq = _mm_sub_ps(_mm_add_ps(_mm_set1_ps(1.0f), x), _mm_set1_ps(1.0f));
-        current = _mm_add_ps(_mm_mul_ps(target, b), _mm_mul_ps(current, a));
-        const __m128 d = _mm_andnot_ps(_mm_cmple_ps(current, _mm_set1_ps(kGuardThreshold)), current);
-        const __m128 reads = _mm_cmpgt_ps(d, _mm_set1_ps(0.0001f));
-
-        // Lanes that pass their input through read a harmless slot instead.
-        const __m128 capF = _mm_set1_ps(static_cast<float>(capacity));
-        __m128 p = _mm_sub_ps(_mm_cvtepi32_ps(writeIndex), d);
-        p = _mm_add_ps(p, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), capF));
-        p = _mm_and_ps(reads, p);
-        const __m128i m = _mm_cvttps_epi32(p);
-        const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(m));
+        const __m128 capF = _mm_set1_ps(static_cast<float>(capacity)), one = _mm_set1_ps(1.0f);
         const __m128i capI = _mm_set1_epi32(capacity);
-        alignas(16) int m0[4], m1[4], w[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(m0), wrapOnce(m, capI));
-        _mm_store_si128(reinterpret_cast<__m128i*>(m1), wrapOnce(_mm_sub_epi32(m, _mm_set1_epi32(1)), capI));
-        const __m128 newer =
-            _mm_set_ps(memory[3][m0[3]], memory[2][m0[2]], memory[1][m0[1]], memory[0][m0[0]]);
-        const __m128 older =
-            _mm_set_ps(memory[3][m1[3]], memory[2][m1[2]], memory[1][m1[1]], memory[0][m1[0]]);
-        const __m128 read =
-            _mm_add_ps(_mm_mul_ps(f, newer), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), older));
-        const __m128 y = select(reads, read, x);
-
-        // The write: 0 * y + xq, as the plain step with no feedback.
-        const __m128i wrapped =
-            _mm_sub_epi32(writeIndex, _mm_andnot_si128(_mm_cmplt_epi32(writeIndex, capI), capI));
-        _mm_store_si128(reinterpret_cast<__m128i*>(w), wrapped);
-        alignas(16) float value[4];
-        _mm_store_ps(value, _mm_add_ps(_mm_mul_ps(_mm_setzero_ps(), y), xq));
-        for (int j = 0; j < 4; ++j)
-            memory[j][w[j]] = value[j];
-        writeIndex = _mm_add_epi32(wrapped, _mm_set1_epi32(1));
-
-        _mm_storeu_ps(lastInput, xq);
-        _mm_storeu_ps(lastOutput, y);
-        return y;
+        __m128 xq[N], d[N], reads[N], p[N], f[N];
+        __m128i at[N], wrapped[N];
+        for (int k = 0; k < N; ++k)
+        {
+            xq[k] = _mm_sub_ps(_mm_add_ps(one, x[k]), one);
+            current = _mm_add_ps(_mm_mul_ps(target[k], b), _mm_mul_ps(current, a));
+            d[k] = _mm_andnot_ps(_mm_cmple_ps(current, _mm_set1_ps(kGuardThreshold)), current);
+            at[k] = writeIndex;
+            wrapped[k] = _mm_sub_epi32(writeIndex, _mm_andnot_si128(_mm_cmplt_epi32(writeIndex, capI), capI));
+            writeIndex = _mm_add_epi32(wrapped[k], _mm_set1_epi32(1));
+        }
+        // Lanes that pass their input through read a harmless slot instead.
+        for (int k = 0; k < N; ++k)
+        {
+            reads[k] = _mm_cmpgt_ps(d[k], _mm_set1_ps(0.0001f));
+            p[k] = _mm_sub_ps(_mm_cvtepi32_ps(at[k]), d[k]);
+        }
+        for (int k = 0; k < N; ++k)
+            p[k] = _mm_and_ps(reads[k],
+                              _mm_add_ps(p[k], _mm_and_ps(_mm_cmplt_ps(p[k], _mm_setzero_ps()), capF)));
+        alignas(16) int m0[N][4], m1[N][4], w[N][4];
+        for (int k = 0; k < N; ++k)
+        {
+            const __m128i m = _mm_cvttps_epi32(p[k]);
+            f[k] = _mm_sub_ps(p[k], _mm_cvtepi32_ps(m));
+            _mm_store_si128(reinterpret_cast<__m128i*>(m0[k]), wrapOnce(m, capI));
+            _mm_store_si128(reinterpret_cast<__m128i*>(m1[k]),
+                            wrapOnce(_mm_sub_epi32(m, _mm_set1_epi32(1)), capI));
+            _mm_store_si128(reinterpret_cast<__m128i*>(w[k]), wrapped[k]);
+        }
+        for (int k = 0; k < N; ++k)
+        {
+            const __m128 newer = _mm_set_ps(memory[3][m0[k][3]], memory[2][m0[k][2]], memory[1][m0[k][1]],
+                                            memory[0][m0[k][0]]);
+            const __m128 older = _mm_set_ps(memory[3][m1[k][3]], memory[2][m1[k][2]], memory[1][m1[k][1]],
+                                            memory[0][m1[k][0]]);
+            const __m128 read = _mm_add_ps(_mm_mul_ps(f[k], newer), _mm_mul_ps(_mm_sub_ps(one, f[k]), older));
+            y[k] = select(reads[k], read, x[k]);
+        }
+        // The writes: 0 * y + xq, as the plain step with no feedback.
+        for (int k = 0; k < N; ++k)
+        {
+            alignas(16) float value[4];
+            _mm_store_ps(value, _mm_add_ps(_mm_mul_ps(_mm_setzero_ps(), y[k]), xq[k]));
+            for (int j = 0; j < 4; ++j)
+                memory[j][w[k][j]] = value[j];
+        }
+        _mm_storeu_ps(lastInput, xq[N - 1]);
+        _mm_storeu_ps(lastOutput, y[N - 1]);
     }
 
     void store() const
@@ -287,36 +309,57 @@ bool processUnsaturatedLanes4(PitchShifter* const shifters[4], const float* cons
         return _mm_add_ps(p, _mm_andnot_ps(_mm_cmple_ps(m, guardF), m));
     };
 
-    for (int i = 0; i < n; ++i)
+    // N samples at a time: the positions and modulation sample by sample, then both taps' reads for all N
+    // side by side, then the smoothing and high-pass sample by sample.
+    const auto steps = [&](auto samples, int i)
     {
-        const __m128 semis = _mm_set_ps(semitones[3][i], semitones[2][i], semitones[1][i], semitones[0][i]);
-        const __m128 park = _mm_cmpeq_ps(semis, zero);
-        spd = select(park, zero, _mm_set_ps(speed[3][i], speed[2][i], speed[1][i], speed[0][i]));
-        pos = select(park, parked, pos);
-        const __m128 x = _mm_mul_ps(_mm_set1_ps(inputScale),
-                                    _mm_set_ps(input[3][i], input[2][i], input[1][i], input[0][i]));
+        constexpr int N = decltype(samples)::value;
+        __m128 x[N], targetA[N], targetB[N], gA[N], gB[N], yA[N], yB[N];
+        for (int k = 0; k < N; ++k)
+        {
+            const int at = i + k;
+            const __m128 semis =
+                _mm_set_ps(semitones[3][at], semitones[2][at], semitones[1][at], semitones[0][at]);
+            const __m128 park = _mm_cmpeq_ps(semis, zero);
+            spd = select(park, zero, _mm_set_ps(speed[3][at], speed[2][at], speed[1][at], speed[0][at]));
+            pos = select(park, parked, pos);
+            x[k] = _mm_mul_ps(_mm_set1_ps(inputScale),
+                              _mm_set_ps(input[3][at], input[2][at], input[1][at], input[0][at]));
 
-        lfoA.step(aLo, aHi);
-        lfoB.step(bLo, bHi);
+            lfoA.step(aLo, aHi);
+            lfoB.step(bLo, bHi);
 
-        pos = wrapDown(_mm_add_ps(pos, spd));
-        posB = wrapDown(_mm_add_ps(pos, half));
-        gainB = _mm_div_ps(_mm_and_ps(_mm_add_ps(_mm_sub_ps(pos, half), lo4), absMask), span);
-        gainA = _mm_sub_ps(one, gainB);
-
-        const __m128 yA = linesA.process(x, modTarget(pos, aLo, aHi), capacity);
-        const __m128 yB = linesB.process(x, modTarget(posB, bLo, bHi), capacity);
-        sum = _mm_add_ps(_mm_mul_ps(gainA, yA), _mm_mul_ps(gainB, yB));
-        smoothed = _mm_add_ps(sum, _mm_mul_ps(_mm_sub_ps(smoothed, sum), _mm_set1_ps(0.75f)));
-        const __m128 w = _mm_add_ps(_mm_mul_ps(smoothed, shiftMix), _mm_mul_ps(_mm_sub_ps(one, shiftMix), x));
-        const __m128 lp = _mm_mul_ps(_mm_add_ps(hp, _mm_mul_ps(hpG4, w)), hpBigG4);
-        hp = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), lp), hp);
-        const __m128 y = _mm_sub_ps(w, lp);
-        alignas(16) float result[4];
-        _mm_store_ps(result, y);
-        for (int j = 0; j < 4; ++j)
-            out[j][i] = result[j];
-    }
+            pos = wrapDown(_mm_add_ps(pos, spd));
+            posB = wrapDown(_mm_add_ps(pos, half));
+            gB[k] = _mm_div_ps(_mm_and_ps(_mm_add_ps(_mm_sub_ps(pos, half), lo4), absMask), span);
+            gA[k] = _mm_sub_ps(one, gB[k]);
+            targetA[k] = modTarget(pos, aLo, aHi);
+            targetB[k] = modTarget(posB, bLo, bHi);
+        }
+        linesA.processN<N>(x, targetA, capacity, yA);
+        linesB.processN<N>(x, targetB, capacity, yB);
+        for (int k = 0; k < N; ++k)
+        {
+            sum = _mm_add_ps(_mm_mul_ps(gA[k], yA[k]), _mm_mul_ps(gB[k], yB[k]));
+            smoothed = _mm_add_ps(sum, _mm_mul_ps(_mm_sub_ps(smoothed, sum), _mm_set1_ps(0.75f)));
+            const __m128 w =
+                _mm_add_ps(_mm_mul_ps(smoothed, shiftMix), _mm_mul_ps(_mm_sub_ps(one, shiftMix), x[k]));
+            const __m128 lp = _mm_mul_ps(_mm_add_ps(hp, _mm_mul_ps(hpG4, w)), hpBigG4);
+            hp = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), lp), hp);
+            alignas(16) float result[4];
+            _mm_store_ps(result, _mm_sub_ps(w, lp));
+            for (int j = 0; j < 4; ++j)
+                out[j][i + k] = result[j];
+        }
+        gainA = gA[N - 1];
+        gainB = gB[N - 1];
+    };
+    int i = 0;
+    if (linesA.pairsFit() && linesB.pairsFit())
+        for (; i + 2 <= n; i += 2)
+            steps(std::integral_constant<int, 2>{}, i);
+    for (; i < n; ++i)
+        steps(std::integral_constant<int, 1>{}, i);
 
     lfoA.store(aLo, aHi);
     lfoB.store(bLo, bHi);
