@@ -51,10 +51,17 @@ Plan makePlan(int n)
 
 // The side-by-side step must be each shifter's own step bit for bit, whatever each lane does: a shift,
 // parking on 0 semitones, a moving speed, the glide in from preparation and a chunked call pattern; with
-// the oscillators in lock (as prepared together) and with each lane's oscillators at a phase of its own.
+// the oscillators in lock (as prepared together), with each lane's oscillators at a phase of its own, and
+// with a tap held less than two samples deep, where each sample reads what the one before it wrote.
 TEST(PitchShifterLanes, MatchesFourPlainShiftersBitForBit)
 {
-    for (const bool ownPhases : {false, true})
+    enum Case
+    {
+        inLock,
+        ownPhases,
+        shallowTap
+    };
+    for (const Case setup : {inLock, ownPhases, shallowTap})
         for (const double fs : {22050.0, 48000.0, 192000.0})
         {
             const int n = static_cast<int>(fs); // a second: every oscillator wraps at least once
@@ -70,10 +77,16 @@ TEST(PitchShifterLanes, MatchesFourPlainShiftersBitForBit)
                     s->shiftMix = j == 3 ? 0.5f : 1.0f;
                     s->oscA.setSeed(static_cast<int64_t>(j + 1));
                     s->oscB.setSeed(static_cast<int64_t>(j + 11));
-                    if (ownPhases)
+                    if (setup == ownPhases)
                     {
                         s->oscA.phase = 37.25f * static_cast<float>(j);
                         s->oscB.phase = 91.5f * static_cast<float>(3 - j);
+                    }
+                    if (setup == shallowTap && j == 1)
+                    {
+                        s->tapB.glide.current = 0.5f;
+                        s->tapB.glide.a = 1.0f;
+                        s->tapB.glide.b = 0.0f;
                     }
                 }
             }
@@ -116,7 +129,8 @@ TEST(PitchShifterLanes, MatchesFourPlainShiftersBitForBit)
             {
                 ASSERT_EQ(0, std::memcmp(outLanes[j].data(), outPlain[j].data(),
                                          outPlain[j].size() * sizeof(float)))
-                    << "lane " << j << " at " << fs << " Hz" << (ownPhases ? ", own phases" : "");
+                    << "lane " << j << " at " << fs << " Hz"
+                    << ", case " << setup;
                 EXPECT_EQ(lanes[j].posA, plain[j].posA);
                 EXPECT_EQ(lanes[j].posB, plain[j].posB);
                 EXPECT_EQ(lanes[j].tapA.writeIndex, plain[j].tapA.writeIndex);
