@@ -227,6 +227,44 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, const TankInput& in, 
         tL[s] = readL[s] * gain + in.inL[s];
         tR[s] = readR[s] * gain + in.inR[s];
     }
+    const bool chainRuns = chains.runFits(count);
+#if defined(__SSE2__)
+    if (nextCount == count && chainRuns)
+    {
+        // The four recursions (both tone filters, and both input filters a chunk ahead) as the lanes of one
+        // vector; the tanh of their inputs for the next sample go side by side with the tanh inside them.
+        SatOnePole* const filters[4] = {&toneFilterL, &toneFilterR, &inputFilterL, &inputFilterR};
+        SatOnePoleLanes4 lanes;
+        lanes.load(filters);
+        const auto inputsAt = [&](int s) { return _mm_setr_ps(tL[s], tR[s], nextL[s], nextR[s]); };
+        __m128 u = libraryTanh4(inputsAt(0));
+        for (int s = 0; s < count; ++s)
+        {
+            __m128 x[2], y[2], v;
+            x[0] = lanes.begin(u, v);
+            x[1] = s + 1 < count ? inputsAt(s + 1) : _mm_setzero_ps();
+            libraryTanhVectors<2>(x, y);
+            alignas(16) float out[4];
+            _mm_store_ps(out, lanes.finish(v, x[0], y[0]));
+            u = y[1];
+
+            const float frzNext = freeze.step();
+            const float kNext = 1.0f - frzNext;
+            next.frz[s] = frzNext;
+            next.inL[s] = kNext * FlowConstants::inputGain * (nextL[s] - out[2]);
+            next.inR[s] = kNext * FlowConstants::inputGain * (nextR[s] - out[3]);
+            const float frz = in.frz[s];
+            const float k = 1.0f - frz;
+            l[s] = tL[s] * frz + out[0] * k;
+            r[s] = tR[s] * frz + out[1] * k;
+        }
+        lanes.store(filters);
+        chains.processLeftRun(l, count);
+        chains.processRightRun(r, count);
+        writeLines(l, r, readL, readR, count);
+        return;
+    }
+#endif
     alignas(16) float satL[kTankChunk], satR[kTankChunk];
     libraryTanhN(tL, satL, count);
     libraryTanhN(tR, satR, count);
@@ -234,7 +272,6 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, const TankInput& in, 
 
     // The tone filters' recursions beside the next chunk's input recursions; then the allpass chains,
     // whose reads all reach back before the chunk, stage by stage over it where their delays allow.
-    const bool chainRuns = chains.runFits(count);
     for (int s = 0; s < count; ++s)
     {
         if (s < nextCount)
@@ -259,6 +296,12 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, const TankInput& in, 
         chains.processRightRun(r, count);
     }
 
+    writeLines(l, r, readL, readR, count);
+}
+
+void FlowNetwork::writeLines(const float* l, const float* r, const float* readL, const float* readR,
+                             int count)
+{
     for (int s = 0; s < count; ++s)
     {
         // What the lines took in at this sample: the previous sample's output.

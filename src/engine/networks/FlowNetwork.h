@@ -77,6 +77,8 @@ private:
         alignas(16) float satL[kTankChunk], satR[kTankChunk];
         alignas(16) float frz[kTankChunk], inL[kTankChunk], inR[kTankChunk];
     };
+    /** A chunk's line writes, given its outputs and reads. */
+    void writeLines(const float* l, const float* r, const float* readL, const float* readR, int count);
     /** The input's tanh over a chunk, four at a time. */
     static void saturateInput(const float* l, const float* r, int count, TankInput& in);
     /** Sample s of the input stage (its tanh already taken): one freeze step and both high-passes. */
