@@ -409,12 +409,11 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
         }
     }
 
-    // The band-pass: tanh of the inputs over the whole chunk, then the two recursions as a pipeline. At step
-    // t the high filters take sample t, the tanh of their output t - 1 (the low filters' input) is taken,
-    // the low filters take sample t - 2, and the next chunk's input high-pass takes sample t: the four tanh
-    // of a step go side by side, so the four chains overlap instead of queueing for the out-of-order window.
+    // The band-pass as a pipeline. At step t the high filters take sample t, the tanh of their output t - 1
+    // (the low filters' input) is taken, the low filters take sample t - 2, the next chunk's input
+    // high-pass takes sample t, and the tanh of the high filters' input t + 1 is taken: the five tanh of a
+    // step go side by side, so the four chains overlap instead of queueing for the out-of-order window.
     alignas(16) float u1[kChunk][HC::kBranches];
-    libraryTanhN(&y2[0][0], &u1[0][0], count * HC::kBranches);
     alignas(16) float h1[kChunk][HC::kBranches], u2[kChunk][HC::kBranches], band[kChunk][HC::kBranches];
     saturateInput(nextL, nextR, nextCount, next);
 #if defined(__SSE2__)
@@ -422,15 +421,20 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     SatOnePoleLanes4 in; // the one input filter in every lane
     in.load(inputFilters);
     const __m128 none = _mm_setzero_ps();
+    if (count > 0)
+        _mm_store_ps(u1[0], libraryTanh4(_mm_load_ps(y2[0])));
     for (int t = 0; t < count + 2; ++t)
     {
         const bool high = t < count, mid = t >= 1 && t <= count, low = t >= 2, ahead = t < nextCount;
-        __m128 x[4], y[4], vHigh = none, vLow = none, vIn = none;
+        __m128 x[5], y[5], vHigh = none, vLow = none, vIn = none;
         x[0] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
         x[1] = mid ? _mm_load_ps(h1[t - 1]) : none;
         x[2] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
         x[3] = ahead ? in.begin(_mm_set1_ps(next.sat[t]), vIn) : none;
-        libraryTanhVectors<4>(x, y);
+        x[4] = t + 1 < count ? _mm_load_ps(y2[t + 1]) : none;
+        libraryTanhVectors<5>(x, y);
+        if (t + 1 < count)
+            _mm_store_ps(u1[t + 1], y[4]);
         if (high)
             _mm_store_ps(h1[t], lp1.finish(vHigh, x[0], y[0]));
         if (mid)
@@ -444,6 +448,7 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     for (int s = count + 2; s < nextCount; ++s)
         ringInputStep(nextL, nextR, s, next);
 #else
+    libraryTanhN(&y2[0][0], &u1[0][0], count * HC::kBranches);
     for (int s = 0; s < count; ++s)
     {
         lp1.processSaturated(u1[s], h1[s]);
