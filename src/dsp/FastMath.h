@@ -650,35 +650,15 @@ struct SatOnePoleLanes4
         processSaturated(u, y);
     }
 
-    /** y = process(u) per lane, for inputs already saturated: the recursion's own four-wide tanh. */
+    /** y = process(u) per lane, for inputs already saturated: the recursion's own four-wide tanh. Each
+        operation is one vector operation: the four lanes' divisions are three vector divisions, not twelve
+        scalar ones queueing for the one divider. */
     void processSaturated(const float* u, float* y)
-    {
-#if defined(__SSE2__)
-        step(u, y, [](__m128 a) { return libraryTanh4(a); });
-#else
-        step(u, y, [](const float* a, float* t) { libraryTanh4(a, t); });
-#endif
-    }
-
-    /** processSaturated with the rational tanh inside the recursion. */
-    void processSaturatedRational(const float* u, float* y)
-    {
-#if defined(__SSE2__)
-        step(u, y, [](__m128 a) { return fastTanh4(a); });
-#else
-        step(u, y, [](const float* a, float* t) { fastTanh4(a, t); });
-#endif
-    }
-
-    /** The plain step's arithmetic in every lane with the given four-wide tanh: each operation one vector
-        operation (the four lanes' divisions are three vector divisions, not twelve scalar ones, which
-        share one divider), the tanh kept in registers. */
-    template <typename Tanh4> void step(const float* u, float* y, Tanh4 tanh4)
     {
 #if defined(__SSE2__)
         __m128 v;
         const __m128 a = begin(_mm_loadu_ps(u), v);
-        _mm_storeu_ps(y, finish(v, a, tanh4(a)));
+        _mm_storeu_ps(y, finish(v, a, libraryTanh4(a)));
 #else
         alignas(16) float v[4], a[4], t[4];
         for (int i = 0; i < 4; ++i)
@@ -686,7 +666,7 @@ struct SatOnePoleLanes4
             v[i] = u[i] * g[i] + s[i];
             a[i] = v[i] / (g[i] + 1.0f);
         }
-        tanh4(a, t);
+        libraryTanh4(a, t);
         for (int i = 0; i < 4; ++i)
         {
             const float k = a[i] == 0.0f ? 1.0f : t[i] / a[i];

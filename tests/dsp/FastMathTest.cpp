@@ -185,51 +185,38 @@ TEST(LibraryTanh, ArraysInBatchesAreTheLibraryTanh)
         }
 }
 
-// Both four-lane steps against the plain step with the same tanh inside the recursion, lane by lane.
 TEST(LibraryTanh, FourFilterLanesAreThePlainSteps)
 {
-    for (const bool rational : {false, true})
+    SatOnePole plain[4];
+    const double hz[4] = {20.0, 40.0, 1500.0, 19000.0};
+    for (int i = 0; i < 4; ++i)
     {
-        SatOnePole plain[4];
-        const double hz[4] = {20.0, 40.0, 1500.0, 19000.0};
-        for (int i = 0; i < 4; ++i)
-        {
-            plain[i].prepare(48000.0);
-            plain[i].setCutoff(hz[i]);
-        }
-        SatOnePole copies[4] = {plain[0], plain[1], plain[2], plain[3]};
-        SatOnePole* const filters[4] = {&copies[0], &copies[1], &copies[2], &copies[3]};
-        SatOnePoleLanes4 lanes;
-        lanes.load(filters);
-        uint32_t seed = 3u;
-        for (int n = 0; n < 20000; ++n)
-        {
-            float x[4], u[4], y[4];
-            for (auto& v : x)
-            {
-                seed = seed * 1664525u + 1013904223u;
-                v = 4.0f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-            }
-            if (n % 7 == 0)
-                x[n % 4] = 0.0f;
-            for (int i = 0; i < 4; ++i)
-                u[i] = std::tanh(x[i]);
-            if (rational)
-                lanes.processSaturatedRational(u, y);
-            else
-                lanes.processTanh(x, y);
-            for (int i = 0; i < 4; ++i)
-            {
-                const float expected =
-                    rational ? satOnePoleRationalStep(plain[i], u[i]) : plain[i].process(u[i]);
-                ASSERT_TRUE(sameBits(y[i], expected))
-                    << (rational ? "rational, " : "library, ") << "lane " << i << ", sample " << n;
-            }
-        }
-        lanes.store(filters);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_TRUE(sameBits(copies[i].s, plain[i].s));
+        plain[i].prepare(48000.0);
+        plain[i].setCutoff(hz[i]);
     }
+    SatOnePole copies[4] = {plain[0], plain[1], plain[2], plain[3]};
+    SatOnePole* const filters[4] = {&copies[0], &copies[1], &copies[2], &copies[3]};
+    SatOnePoleLanes4 lanes;
+    lanes.load(filters);
+    uint32_t seed = 3u;
+    for (int n = 0; n < 20000; ++n)
+    {
+        float x[4], y[4];
+        for (auto& v : x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = 4.0f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        }
+        if (n % 7 == 0)
+            x[n % 4] = 0.0f;
+        lanes.processTanh(x, y);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(sameBits(y[i], plain[i].process(std::tanh(x[i]))))
+                << "lane " << i << ", sample " << n;
+    }
+    lanes.store(filters);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(sameBits(copies[i].s, plain[i].s));
 }
 
 // The rational: a few float steps from the library everywhere, exact sign and limits.
