@@ -4,16 +4,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include <unistd.h>
+
 namespace tessmark::test
 {
 
-/** A fresh, empty folder under the temporary folder, removed with everything in it. */
+/** A fresh, empty folder under the temporary folder, removed with everything in it. Its name carries the
+    process id: CTest runs test programs side by side, and two of them looking for a free name at the same
+    moment would otherwise both take it and write into each other's files. */
 class ScratchFolder
 {
 public:
     ScratchFolder()
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("kelvane-test", "", false))
+                     .getNonexistentChildFile(
+                         "kelvane-test-" + juce::String(static_cast<int>(::getpid())) + "-", "", false))
     {
         folder.createDirectory();
     }

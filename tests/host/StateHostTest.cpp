@@ -3,11 +3,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
 /** The plug-in reads and writes its settings file under the user's documents folder when it is built:
-    the whole program runs with HOME pointing at a scratch folder, so no test reaches the real one. */
+    the whole program runs with HOME pointing at a scratch folder, so no test reaches the real one. The
+    folder's name carries the process id, as test programs run side by side. */
 class ScratchHome : public ::testing::Environment
 {
 public:
@@ -16,7 +18,8 @@ public:
         const char* home = std::getenv("HOME");
         previousHome = home != nullptr ? home : "";
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("kelvane-host-home", "", false);
+                     .getNonexistentChildFile(
+                         "kelvane-host-home-" + juce::String(static_cast<int>(::getpid())) + "-", "", false);
         folder.createDirectory();
         setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }

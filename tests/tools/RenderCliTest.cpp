@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -22,14 +23,16 @@ struct Result
 };
 
 /** A scratch folder that is also the child's HOME, so the plug-in's settings tree the processor
-    creates lands here and not in the user's documents. */
+    creates lands here and not in the user's documents. Its name carries the process id, as test programs
+    run side by side. */
 class RenderCli : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("kelvane-cli", "", false);
+                   .getNonexistentChildFile("kelvane-cli-" + juce::String(static_cast<int>(::getpid())) + "-",
+                                            "", false);
         ASSERT_TRUE(root.createDirectory());
         home = root.getChildFile("home");
         work = root.getChildFile("work");
