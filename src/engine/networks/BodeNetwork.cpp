@@ -386,7 +386,19 @@ bool BodeNetwork::readFourLines(size_t g, int count, float samplesPerMs, const d
     { return guardPd(_mm_add_pd(_mm_mul_pd(f, t1), _mm_mul_pd(_mm_sub_pd(oneD, f), t0))); };
 
     alignas(16) float targets[kChunk][kLines];
-    for (int k = 0; k < count; ++k)
+    if (modDepth == 0.0f)
+    {
+        // Without modulation every sine is multiplied by zero: the targets stay at the lines' delays and
+        // only the phases move on.
+        const __m128 still = _mm_mul_ps(base, perMs);
+        for (int k = 0; k < count; ++k)
+        {
+            _mm_storeu_ps(targets[k] + g, still);
+            ph = _mm_add_ps(ph, inc);
+            ph = _mm_sub_ps(ph, _mm_and_ps(_mm_cmpge_ps(ph, sizeF), sizeF));
+        }
+    }
+    for (int k = 0; k < count && modDepth != 0.0f; ++k)
     {
         // The modulating sine from the shared table.
         const __m128i ki = _mm_cvttps_epi32(ph);

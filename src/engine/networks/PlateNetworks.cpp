@@ -145,6 +145,15 @@ float readSine(KX_QuadratureOsc& osc, const double* sineTable)
         osc.phase -= static_cast<float>(osc.tableSize);
     return static_cast<float>(osc.quadSin);
 }
+
+/** readSine's phase step alone, for a sine that is multiplied by zero. */
+float advancePhase(KX_QuadratureOsc& osc)
+{
+    osc.phase += osc.increment;
+    if (osc.phase >= static_cast<float>(osc.tableSize))
+        osc.phase -= static_cast<float>(osc.tableSize);
+    return 0.0f;
+}
 } // namespace
 
 void PlateNetworkBase::writeTankAndOutput(const float* out1, const float* out2, float* l, float* r, int count)
@@ -232,8 +241,11 @@ void Plate1Network::processChunk(float* l, float* r, int count)
     {
         const float frz = freeze.step();
         frzs[s] = frz;
-        const float a = readSine(oscA, sineTable);
-        const float b = readSine(oscB, sineTable);
+        // Without modulation the sines are multiplied by zero: only the phases move on (the last sample
+        // reads them, so the oscillators end as the plain loop leaves them).
+        const bool read = depth != 0.0f || s + 1 == count;
+        const float a = read ? readSine(oscA, sineTable) : advancePhase(oscA);
+        const float b = read ? readSine(oscB, sineTable) : advancePhase(oscB);
         const float tankGain = loopGain * (1.0f - frz) + frz;
         feedB[s] = tankGain * lineB.readAhead((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale, s);
         // Half 2 reads line A after half 1 has written it in the same sample: one write further on.
