@@ -1,6 +1,5 @@
 #include "engine/networks/FlowNetwork.h"
 
-#include "dsp/ChunkAhead.h"
 #include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
 #include "dsp/GlideDelaySplit.h"
@@ -158,34 +157,33 @@ void FlowNetwork::tank(float* left, float* right, int n)
     const auto lowest = (static_cast<float>(FlowConstants::lineMs) - swingMs - 1.0f) * msScale;
     const auto highest = (static_cast<float>(FlowConstants::lineMs) + swingMs + 1.0f) * msScale;
 
-    // The input stage runs a chunk ahead: its two recursions for the next chunk step beside the tone
-    // filters' recursions of this one, so the four chains wait side by side.
-    TankInput inputs[2];
-    TankInput* current = &inputs[0];
-    TankInput* next = &inputs[1];
-    tankInput(left, right, std::min(kTankChunk, n), *current);
+    // The input stage runs kAhead samples ahead of the tone filters, across chunks; only the block's first
+    // kAhead samples have it on its own.
+    TankInput in;
+    int ready = std::min(kAhead, n);
+    tankInput(left, right, 0, ready, in);
     for (int start = 0; start < n; start += kTankChunk)
     {
-        const auto c = ChunkAhead::at(left, right, n, start, kTankChunk);
-        if (glidesplit::runFits(lineL, c.count, lowest, highest) &&
-            glidesplit::runFits(lineR, c.count, lowest, highest))
+        const int count = std::min(kTankChunk, n - start);
+        const int end = std::min(count + kAhead, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
+        if (glidesplit::runFits(lineL, count, lowest, highest) &&
+            glidesplit::runFits(lineR, count, lowest, highest))
         {
-            tankChunk(left + start, right + start, c.count, *current, c.nextLeft, c.nextRight, c.nextCount,
-                      *next);
+            tankChunk(l, r, count, ready, end, in);
         }
         else
         {
-            tankSamples(left + start, right + start, c.count, *current);
-            tankInput(c.nextLeft, c.nextRight, c.nextCount, *next);
+            tankInput(l, r, ready, end, in);
+            tankSamples(l, r, count, in);
         }
-        std::swap(current, next);
+        // What the chunk did ahead becomes the start of the next one.
+        ready = end - count;
+        std::copy(in.frz + count, in.frz + end, in.frz);
+        std::copy(in.inL + count, in.inL + end, in.inL);
+        std::copy(in.inR + count, in.inR + end, in.inR);
     }
-}
-
-void FlowNetwork::saturateInput(const float* l, const float* r, int count, TankInput& in)
-{
-    libraryTanhN(l, in.satL, count);
-    libraryTanhN(r, in.satR, count);
 }
 
 void FlowNetwork::tankInputStep(const float* l, const float* r, int s, TankInput& in)
@@ -197,15 +195,17 @@ void FlowNetwork::tankInputStep(const float* l, const float* r, int s, TankInput
     in.inR[s] = k * FlowConstants::inputGain * (r[s] - satOnePoleLibraryStep(inputFilterR, in.satR[s]));
 }
 
-void FlowNetwork::tankInput(const float* l, const float* r, int count, TankInput& in)
+void FlowNetwork::tankInput(const float* l, const float* r, int from, int to, TankInput& in)
 {
-    saturateInput(l, r, count, in);
-    for (int s = 0; s < count; ++s)
+    if (to <= from)
+        return;
+    libraryTanhN(l + from, in.satL + from, to - from);
+    libraryTanhN(r + from, in.satR + from, to - from);
+    for (int s = from; s < to; ++s)
         tankInputStep(l, r, s, in);
 }
 
-void FlowNetwork::tankChunk(float* l, float* r, int count, const TankInput& in, const float* nextL,
-                            const float* nextR, int nextCount, TankInput& next)
+void FlowNetwork::tankChunk(float* l, float* r, int count, int ready, int end, TankInput& in)
 {
     // The lines are read at least a chunk after they were written, so their reads go first. The tanh that
     // do not sit inside a recursion (the input's, and the tone filters' inputs) run four at a time. The
@@ -222,23 +222,34 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, const TankInput& in, 
         readR[s] = glidesplit::read(lineR, wr);
         wl = glidesplit::advance(lineL, wl);
         wr = glidesplit::advance(lineR, wr);
-
+    }
+    // The tone filters' input at s, once the input stage has done s.
+    const auto toneInputs = [&](int s)
+    {
         const float gain = in.frz[s] != 0.0f ? 1.0f : decay;
         tL[s] = readL[s] * gain + in.inL[s];
         tR[s] = readR[s] * gain + in.inR[s];
-    }
+    };
     const bool chainRuns = chains.runFits(count);
+    int toneDone = 0;
 #if defined(__SSE2__)
-    if (nextCount == count && chainRuns)
+    // Steps whose input lanes have a sample kAhead further on.
+    const int lockstep = chainRuns && ready == kAhead ? std::min(count, end - kAhead) : 0;
+    if (lockstep > 0)
     {
-        // The four recursions (both tone filters, and both input filters a chunk ahead) as the lanes of one
-        // vector; the tanh of their inputs for the next sample go side by side with the tanh inside them.
+        // The four recursions (both tone filters at s, both input filters at s + kAhead) as the lanes of
+        // one vector; the tanh of their inputs for the next step go side by side with the tanh inside them.
         SatOnePole* const filters[4] = {&toneFilterL, &toneFilterR, &inputFilterL, &inputFilterR};
         SatOnePoleLanes4 lanes;
         lanes.load(filters);
-        const auto inputsAt = [&](int s) { return _mm_setr_ps(tL[s], tR[s], nextL[s], nextR[s]); };
+        const auto inputsAt = [&](int s)
+        {
+            toneInputs(s);
+            const int j = s + kAhead;
+            return j < end ? _mm_setr_ps(tL[s], tR[s], l[j], r[j]) : _mm_setr_ps(tL[s], tR[s], 0.0f, 0.0f);
+        };
         __m128 u = libraryTanh4(inputsAt(0));
-        for (int s = 0; s < count; ++s)
+        for (int s = 0; s < lockstep; ++s)
         {
             __m128 x[2], y[2], v;
             x[0] = lanes.begin(u, v);
@@ -248,38 +259,31 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, const TankInput& in, 
             _mm_store_ps(out, lanes.finish(v, x[0], y[0]));
             u = y[1];
 
-            const float frzNext = freeze.step();
-            const float kNext = 1.0f - frzNext;
-            next.frz[s] = frzNext;
-            next.inL[s] = kNext * FlowConstants::inputGain * (nextL[s] - out[2]);
-            next.inR[s] = kNext * FlowConstants::inputGain * (nextR[s] - out[3]);
+            const int j = s + kAhead;
+            const float frzAhead = freeze.step();
+            const float thawAhead = 1.0f - frzAhead;
+            in.frz[j] = frzAhead;
+            in.inL[j] = thawAhead * FlowConstants::inputGain * (l[j] - out[2]);
+            in.inR[j] = thawAhead * FlowConstants::inputGain * (r[j] - out[3]);
             const float frz = in.frz[s];
             const float k = 1.0f - frz;
             l[s] = tL[s] * frz + out[0] * k;
             r[s] = tR[s] * frz + out[1] * k;
         }
         lanes.store(filters);
-        chains.processLeftRun(l, count);
-        chains.processRightRun(r, count);
-        writeLines(l, r, readL, readR, count);
-        return;
+        toneDone = lockstep;
     }
 #endif
-    alignas(16) float satL[kTankChunk], satR[kTankChunk];
-    libraryTanhN(tL, satL, count);
-    libraryTanhN(tR, satR, count);
-    saturateInput(nextL, nextR, nextCount, next);
-
-    // The tone filters' recursions beside the next chunk's input recursions; then the allpass chains,
-    // whose reads all reach back before the chunk, stage by stage over it where their delays allow.
-    for (int s = 0; s < count; ++s)
+    // The rest (the block's last kAhead samples, or a chunk whose allpass chains cannot run across it) with
+    // the input stage on its own first.
+    tankInput(l, r, toneDone > 0 ? toneDone + kAhead : ready, end, in);
+    for (int s = toneDone; s < count; ++s)
     {
-        if (s < nextCount)
-            tankInputStep(nextL, nextR, s, next);
+        toneInputs(s);
         const float frz = in.frz[s];
         const float k = 1.0f - frz;
-        const float qL = satOnePoleLibraryStep(toneFilterL, satL[s]);
-        const float qR = satOnePoleLibraryStep(toneFilterR, satR[s]);
+        const float qL = satOnePoleLibraryStep(toneFilterL, libraryTanh(tL[s]));
+        const float qR = satOnePoleLibraryStep(toneFilterR, libraryTanh(tR[s]));
         l[s] = tL[s] * frz + qL * k;
         r[s] = tR[s] * frz + qR * k;
         if (!chainRuns)
@@ -288,8 +292,6 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, const TankInput& in, 
             r[s] = chains.processRight(r[s]);
         }
     }
-    for (int s = count; s < nextCount; ++s)
-        tankInputStep(nextL, nextR, s, next);
     if (chainRuns)
     {
         chains.processLeftRun(l, count);

@@ -70,25 +70,26 @@ private:
     void tank(float* left, float* right, int n);
 
     static constexpr int kTankChunk = 64;
-    /** A chunk's input stage: the input's tanh, the freeze amount and both channels through their input
-        high-passes. */
+    /** How many samples the input stage runs ahead of the tone filters: far enough that the tanh of a tone
+        filter's input is taken while the sample before it steps. */
+    static constexpr int kAhead = 2;
+    /** The input stage of a chunk's samples and of the kAhead after it: the input's tanh, the freeze amount
+        and both channels through their input high-passes. Entry j is sample j of the chunk. */
     struct TankInput
     {
-        alignas(16) float satL[kTankChunk], satR[kTankChunk];
-        alignas(16) float frz[kTankChunk], inL[kTankChunk], inR[kTankChunk];
+        alignas(16) float satL[kTankChunk + kAhead], satR[kTankChunk + kAhead];
+        alignas(16) float frz[kTankChunk + kAhead], inL[kTankChunk + kAhead], inR[kTankChunk + kAhead];
     };
     /** A chunk's line writes, given its outputs and reads. */
     void writeLines(const float* l, const float* r, const float* readL, const float* readR, int count);
-    /** The input's tanh over a chunk, four at a time. */
-    static void saturateInput(const float* l, const float* r, int count, TankInput& in);
     /** Sample s of the input stage (its tanh already taken): one freeze step and both high-passes. */
     void tankInputStep(const float* l, const float* r, int s, TankInput& in);
-    /** The input stage over a chunk on its own. */
-    void tankInput(const float* l, const float* r, int count, TankInput& in);
-    /** The tank over a chunk whose line reads all precede its writes, stage by stage, given the chunk's
-        input stage; the next chunk's input stage (nextCount samples, possibly none) steps beside it. */
-    void tankChunk(float* l, float* r, int count, const TankInput& in, const float* nextL, const float* nextR,
-                   int nextCount, TankInput& next);
+    /** The input stage of entries from..to-1 on its own. */
+    void tankInput(const float* l, const float* r, int from, int to, TankInput& in);
+    /** The tank over a chunk whose line reads all precede its writes, stage by stage. Entries 0..ready-1 of
+        the input stage are done; the chunk does the rest up to end (the chunk and what the next one needs
+        done), kAhead samples ahead of its tone filters so that the four recursions step side by side. */
+    void tankChunk(float* l, float* r, int count, int ready, int end, TankInput& in);
     /** The tank sample by sample, in the plain order, given the chunk's input stage. */
     void tankSamples(float* l, float* r, int count, const TankInput& in);
 

@@ -88,19 +88,25 @@ TEST(FlowNetwork, ParamOneFullFeedsTheSmearedLeftToBothChannels)
 
 TEST(FlowNetwork, LongBlocksMatchShortBlocks)
 {
+    // Blocks shorter than the input stage runs ahead, a chunk and one sample, and one a chunk long.
     const double rate = 96000.0;
     const size_t n = 20000;
-    FlowNetwork a, b;
-    a.setSeed(8);
-    b.setSeed(8);
-    a.prepare(rate);
-    b.prepare(rate);
     const EngineValues v = springsValues(kFlowType, 0.7f, 0.8f, 0.6f, 0.2f, 0.5f);
-    a.updateCoefficients(v);
-    b.updateCoefficients(v);
     const auto l = noise(n, 0.5f, 1), r = noise(n, 0.5f, 2);
-    const StereoSignal ya = renderStereo(a, l, r, 9000); // longer than the local arrays
-    const StereoSignal yb = renderStereo(b, l, r, 100);
-    EXPECT_EQ(ya.left, yb.left);
-    EXPECT_EQ(ya.right, yb.right);
+    const auto render = [&](int block)
+    {
+        FlowNetwork net;
+        net.setSeed(8);
+        net.prepare(rate);
+        net.updateCoefficients(v);
+        return renderStereo(net, l, r, block);
+    };
+    const StereoSignal longBlocks = render(9000); // longer than the local arrays
+    for (const int block : {1, 2, 3, 65, 100})
+    {
+        SCOPED_TRACE(block);
+        const StereoSignal shortBlocks = render(block);
+        EXPECT_EQ(longBlocks.left, shortBlocks.left);
+        EXPECT_EQ(longBlocks.right, shortBlocks.right);
+    }
 }
