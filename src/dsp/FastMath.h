@@ -392,8 +392,11 @@ inline __m128 withSign(__m128 z, __m128 x, __m128i absBits)
 
 /** tanh of V vectors of four floats all below 1 in magnitude, the usual case in a reverb: expm1 of -2|x|
     only needs its branches for k = 0, -1 and -2 or -3, and the tanh its small-argument form. Step by step
-    over all V vectors, as the kernel. */
-template <int V> inline void tanh4SmallN(const __m128* x, const __m128i* absBits, __m128* out)
+    over all V vectors, as the kernel. The first Unreduced vectors must have every lane small enough that
+    expm1 takes no reduction (k = 0, |x| up to about 0.173): they skip the reduction's steps, which
+    shortens the chain of dependent steps through them by about a fifth, for the same values. */
+template <int V, int Unreduced = 0>
+inline void tanh4SmallN(const __m128* x, const __m128i* absBits, __m128* out)
 {
     const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
     const __m128 ln2Hi = _mm_set1_ps(6.9313812256e-01f), ln2Lo = _mm_set1_ps(9.0580006145e-06f);
@@ -408,7 +411,7 @@ template <int V> inline void tanh4SmallN(const __m128* x, const __m128i* absBits
         nearOne[v] = _mm_andnot_si128(_mm_cmpgt_epi32(hx, _mm_set1_epi32(0x3f851591)), reduce[v]);
         tinyArg[v] = _mm_cmplt_epi32(hx, _mm_set1_epi32(0x33000000));
     }
-    for (int v = 0; v < V; ++v)
+    for (int v = Unreduced; v < V; ++v)
     {
         const __m128i kGeneral =
             _mm_cvttps_epi32(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.4426950216e+00f), arg[v]), half));
@@ -416,7 +419,7 @@ template <int V> inline void tanh4SmallN(const __m128* x, const __m128i* absBits
                                           _mm_andnot_si128(nearOne[v], kGeneral)),
                              reduce[v]);
     }
-    for (int v = 0; v < V; ++v)
+    for (int v = Unreduced; v < V; ++v)
     {
         const __m128 kf = _mm_cvtepi32_ps(k[v]);
         const __m128 near = _mm_castsi128_ps(nearOne[v]);
@@ -424,7 +427,12 @@ template <int V> inline void tanh4SmallN(const __m128* x, const __m128i* absBits
         lo[v] = select(near, _mm_sub_ps(_mm_setzero_ps(), ln2Lo), _mm_mul_ps(kf, ln2Lo));
     }
     __m128 r[V], c[V], resK0[V], e[V];
-    for (int v = 0; v < V; ++v)
+    for (int v = 0; v < Unreduced; ++v)
+    {
+        r[v] = arg[v];
+        c[v] = _mm_setzero_ps();
+    }
+    for (int v = Unreduced; v < V; ++v)
     {
         const __m128 reduced = _mm_sub_ps(hi[v], lo[v]);
         const __m128 mask = _mm_castsi128_ps(reduce[v]);
@@ -432,7 +440,12 @@ template <int V> inline void tanh4SmallN(const __m128* x, const __m128i* absBits
         c[v] = select(mask, _mm_sub_ps(_mm_sub_ps(hi[v], reduced), lo[v]), _mm_setzero_ps());
     }
     expm1KernelN<V>(r, c, resK0, e);
-    for (int v = 0; v < V; ++v)
+    for (int v = 0; v < Unreduced; ++v)
+    {
+        const __m128 em1 = select(_mm_castsi128_ps(tinyArg[v]), arg[v], resK0[v]);
+        out[v] = _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, _mm_set1_ps(2.0f)));
+    }
+    for (int v = Unreduced; v < V; ++v)
     {
         const __m128 resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r[v], e[v])), half);
         const __m128 resFar =
@@ -561,9 +574,11 @@ inline void libraryTanh4(const float* in, float* out)
 constexpr int kTanhBatchVectors = 8;
 
 /** libraryTanh on V vectors: where every lane is below 1 in magnitude, they go through the small path side
-    by side; otherwise one by one. */
-template <int V> inline void libraryTanhVectors(const __m128* x, __m128* y)
+    by side; otherwise one by one. The first Chained vectors are the ones a recursion waits on: when all
+    their lanes are small enough to need no reduction (the usual case at moderate levels), they skip it. */
+template <int V, int Chained = 0> inline void libraryTanhVectors(const __m128* x, __m128* y)
 {
+    static_assert(Chained >= 0 && Chained <= V);
     __m128i absBits[V];
     int large = 0;
     for (int v = 0; v < V; ++v)
@@ -573,6 +588,19 @@ template <int V> inline void libraryTanhVectors(const __m128* x, __m128* y)
     }
     if (inlinetanh::kAgrees && large == 0)
     {
+        if constexpr (Chained > 0)
+        {
+            // expm1 reduces 2|x| above 0x3eb17218 (about 0.5 ln 2); doubling a float below 1 only adds one
+            // to its exponent, so |x| is compared with that bound's half.
+            int reduce = 0;
+            for (int v = 0; v < Chained; ++v)
+                reduce |= _mm_movemask_epi8(_mm_cmpgt_epi32(absBits[v], _mm_set1_epi32(0x3e317218)));
+            if (reduce == 0)
+            {
+                inlinetanh4::tanh4SmallN<V, Chained>(x, absBits, y);
+                return;
+            }
+        }
         inlinetanh4::tanh4SmallN<V>(x, absBits, y);
         return;
     }

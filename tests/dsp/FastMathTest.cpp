@@ -185,6 +185,46 @@ TEST(LibraryTanh, ArraysInBatchesAreTheLibraryTanh)
         }
 }
 
+// The vectors a recursion waits on skip expm1's reduction when all their lanes are small enough: densely
+// across that bound (both sides, both signs, the bound's own bits), with riding vectors of any size and
+// with one chained lane beyond the bound, which sends every vector the general way (as does a riding lane
+// of 1 or more).
+TEST(LibraryTanh, ChainedVectorsWithoutReductionAreTheLibraryTanh)
+{
+    const auto fromBits = [](uint32_t b)
+    {
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        return f;
+    };
+    const float bound = fromBits(0x3e317218u);
+    int64_t mismatches = 0;
+    float first = 0.0f;
+    for (int i = -120000; i <= 120000; ++i)
+    {
+        const float x = bound * static_cast<float>(i) / 100000.0f; // up to 1.2 times the bound
+        const float edge = fromBits(0x3e317218u + static_cast<uint32_t>(i % 3)) * (i % 2 == 0 ? 1.0f : -1.0f);
+        __m128 in[3] = {_mm_setr_ps(x, -x, 0.5f * x, edge), _mm_setr_ps(x * x, -0.9f * x, edge, 1.0e-9f * x),
+                        _mm_setr_ps(3.0f * x, -0.99f, i % 5 == 0 ? 2.5f : 0.3f, 0.0f)};
+        __m128 out[3];
+        libraryTanhVectors<3, 2>(in, out);
+        alignas(16) float inLanes[12], outLanes[12];
+        for (int v = 0; v < 3; ++v)
+        {
+            _mm_store_ps(inLanes + 4 * v, in[v]);
+            _mm_store_ps(outLanes + 4 * v, out[v]);
+        }
+        for (int lane = 0; lane < 12; ++lane)
+            if (!sameBits(outLanes[lane], std::tanh(inLanes[lane])))
+            {
+                if (mismatches == 0)
+                    first = inLanes[lane];
+                ++mismatches;
+            }
+    }
+    EXPECT_EQ(mismatches, 0) << "first at " << first;
+}
+
 TEST(LibraryTanh, FourFilterLanesAreThePlainSteps)
 {
     SatOnePole plain[4];

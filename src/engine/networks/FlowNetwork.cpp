@@ -254,7 +254,7 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, int ready, int end, T
             __m128 x[2], y[2], v;
             x[0] = lanes.begin(u, v);
             x[1] = s + 1 < count ? inputsAt(s + 1) : _mm_setzero_ps();
-            libraryTanhVectors<2>(x, y);
+            libraryTanhVectors<2, 1>(x, y);
             alignas(16) float out[4];
             _mm_store_ps(out, lanes.finish(v, x[0], y[0]));
             u = y[1];

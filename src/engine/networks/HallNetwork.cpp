@@ -427,22 +427,23 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     {
         const bool high = t < count, mid = t >= 1 && t <= count, low = t >= 2, ahead = t < nextCount;
         __m128 x[5], y[5], vHigh = none, vLow = none, vIn = none;
+        // The three filters' own tanh first: the recursions wait on those.
         x[0] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
-        x[1] = mid ? _mm_load_ps(h1[t - 1]) : none;
-        x[2] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
-        x[3] = ahead ? in.begin(_mm_set1_ps(next.sat[t]), vIn) : none;
+        x[1] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
+        x[2] = ahead ? in.begin(_mm_set1_ps(next.sat[t]), vIn) : none;
+        x[3] = mid ? _mm_load_ps(h1[t - 1]) : none;
         x[4] = t + 1 < count ? _mm_load_ps(y2[t + 1]) : none;
-        libraryTanhVectors<5>(x, y);
+        libraryTanhVectors<5, 3>(x, y);
         if (t + 1 < count)
             _mm_store_ps(u1[t + 1], y[4]);
         if (high)
             _mm_store_ps(h1[t], lp1.finish(vHigh, x[0], y[0]));
         if (mid)
-            _mm_store_ps(u2[t - 1], y[1]);
+            _mm_store_ps(u2[t - 1], y[3]);
         if (low)
-            _mm_store_ps(band[t - 2], _mm_sub_ps(_mm_load_ps(h1[t - 2]), lp2.finish(vLow, x[2], y[2])));
+            _mm_store_ps(band[t - 2], _mm_sub_ps(_mm_load_ps(h1[t - 2]), lp2.finish(vLow, x[1], y[1])));
         if (ahead)
-            ringInputFinish(nextL, nextR, t, _mm_cvtss_f32(in.finish(vIn, x[3], y[3])), next);
+            ringInputFinish(nextL, nextR, t, _mm_cvtss_f32(in.finish(vIn, x[2], y[2])), next);
     }
     in.store(inputFilters);
     for (int s = count + 2; s < nextCount; ++s)
