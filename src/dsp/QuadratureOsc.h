@@ -87,6 +87,29 @@ public:
         tables themselves. */
     void advancePhaseOnly() { advancePhase(increment); }
 
+    /** advanceShape(randSmooth) count times, out[j] taking the value of step j: the state stays in registers
+        between draws, so the steps form one short chain instead of one through memory. */
+    void smoothRandomRun(float* out, int count)
+    {
+        float current = smoothCurrent, p = phase;
+        const auto size = static_cast<float>(tableSize);
+        for (int j = 0; j < count; ++j)
+        {
+            current = randomTarget * smoothB + current * smoothA;
+            out[j] = current;
+            p += increment;
+            if (p >= size)
+            {
+                p -= size;
+                drawPair();
+            }
+        }
+        smoothCurrent = current;
+        if (count > 0)
+            value = static_cast<double>(current);
+        phase = p;
+    }
+
     /** The Rand step (identical to advanceShape(rand)): no table read. */
     void advanceRandomHold()
     {

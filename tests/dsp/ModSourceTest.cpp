@@ -189,6 +189,28 @@ TEST(QuadratureOsc, RandomHoldIsTheRandShape)
     }
 }
 
+TEST(QuadratureOsc, SmoothRandomRunIsTheRandSmoothShape)
+{
+    // Runs of several lengths (none at all included) across many draws.
+    auto a = makeOsc(48000.0, 370.0, 99);
+    auto b = makeOsc(48000.0, 370.0, 99);
+    float run[257];
+    for (int i = 0; i < 400; ++i)
+    {
+        const int count = (i * 37) % 258;
+        a.smoothRandomRun(run, count);
+        for (int j = 0; j < count; ++j)
+        {
+            b.advanceShape(KX_QuadratureOsc::randSmooth);
+            ASSERT_EQ(run[j], b.smoothCurrent);
+        }
+        ASSERT_EQ(a.value, b.value);
+        ASSERT_EQ(a.phase, b.phase);
+        ASSERT_EQ(a.randomTarget, b.randomTarget);
+        ASSERT_EQ(a.heldUnipolar, b.heldUnipolar);
+    }
+}
+
 TEST(QuadratureOsc, ZeroIncrementNeverChangesAndNeverDraws)
 {
     enum Read

@@ -267,6 +267,19 @@ float HallNetwork::nextLineTarget(size_t i)
                               (rate * 0.001));
 }
 
+void HallNetwork::lineTargets(float (*target)[HC::kBranches], int count)
+{
+    // The smoothed random runs once per branch, four steps per sample.
+    float* const steps = &target[0][0];
+    oscC.smoothRandomRun(steps, count * HC::kBranches);
+    const double samplesPerMs = rate * 0.001;
+    for (int s = 0; s < count; ++s)
+        for (size_t i = 0; i < HC::kBranches; ++i)
+            target[s][i] = static_cast<float>(
+                static_cast<double>(guard(target[s][i] * HC::lineModMs * modDepth) + HC::lineMs[i]) *
+                samplesPerMs);
+}
+
 float HallNetwork::nextLineDelay(size_t i)
 {
     auto& line = branches[i].line;
@@ -348,9 +361,7 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
 
     // The lines' modulated targets, then their reads four lines wide.
     alignas(16) float target[kChunk][HC::kBranches], o[kChunk][HC::kBranches];
-    for (int s = 0; s < count; ++s)
-        for (size_t i = 0; i < branches.size(); ++i)
-            target[s][i] = nextLineTarget(i);
+    lineTargets(target, count);
     GlideDelay* const lines[HC::kBranches] = {&branches[0].line, &branches[1].line, &branches[2].line,
                                               &branches[3].line};
     glidesplit::readFour(lines, target[0], o[0], HC::kBranches, count);

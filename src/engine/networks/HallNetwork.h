@@ -146,6 +146,8 @@ private:
     SampleStart ringStart(float in, float frz, float loopGain);
     /** Branch i's line: one smoothed-random step; returns the line's delay target. */
     float nextLineTarget(size_t i);
+    /** nextLineTarget for every branch and sample of a chunk. */
+    void lineTargets(float (*target)[HallConstants::kBranches], int count);
     /** The same, then one glide step towards the target; returns the delay. */
     float nextLineDelay(size_t i);
     /** Branch i's two modulated allpasses, fed the previous branch's output and the input. */
