@@ -575,8 +575,10 @@ constexpr int kTanhBatchVectors = 8;
 
 /** libraryTanh on V vectors: where every lane is below 1 in magnitude, they go through the small path side
     by side; otherwise one by one. The first Chained vectors are the ones a recursion waits on: when all
-    their lanes are small enough to need no reduction (the usual case at moderate levels), they skip it. */
-template <int V, int Chained = 0> inline void libraryTanhVectors(const __m128* x, __m128* y)
+    their lanes are small enough to need no reduction (the usual case at moderate levels), they skip it;
+    with RidersSmall, so do the others when theirs are too. */
+template <int V, int Chained = 0, bool RidersSmall = false>
+inline void libraryTanhVectors(const __m128* x, __m128* y)
 {
     static_assert(Chained >= 0 && Chained <= V);
     __m128i absBits[V];
@@ -597,7 +599,15 @@ template <int V, int Chained = 0> inline void libraryTanhVectors(const __m128* x
                 reduce |= _mm_movemask_epi8(_mm_cmpgt_epi32(absBits[v], _mm_set1_epi32(0x3e317218)));
             if (reduce == 0)
             {
-                inlinetanh4::tanh4SmallN<V, Chained>(x, absBits, y);
+                // Where the others are usually as small, skipping it for them too leaves fewer steps to
+                // run; where they are often large, the branch would miss too often to pay.
+                int rest = RidersSmall ? 0 : 1;
+                for (int v = Chained; v < V && RidersSmall; ++v)
+                    rest |= _mm_movemask_epi8(_mm_cmpgt_epi32(absBits[v], _mm_set1_epi32(0x3e317218)));
+                if (rest == 0)
+                    inlinetanh4::tanh4SmallN<V, V>(x, absBits, y);
+                else
+                    inlinetanh4::tanh4SmallN<V, Chained>(x, absBits, y);
                 return;
             }
         }

@@ -204,23 +204,28 @@ TEST(LibraryTanh, ChainedVectorsWithoutReductionAreTheLibraryTanh)
     {
         const float x = bound * static_cast<float>(i) / 100000.0f; // up to 1.2 times the bound
         const float edge = fromBits(0x3e317218u + static_cast<uint32_t>(i % 3)) * (i % 2 == 0 ? 1.0f : -1.0f);
-        __m128 in[3] = {_mm_setr_ps(x, -x, 0.5f * x, edge), _mm_setr_ps(x * x, -0.9f * x, edge, 1.0e-9f * x),
-                        _mm_setr_ps(3.0f * x, -0.99f, i % 5 == 0 ? 2.5f : 0.3f, 0.0f)};
-        __m128 out[3];
-        libraryTanhVectors<3, 2>(in, out);
-        alignas(16) float inLanes[12], outLanes[12];
-        for (int v = 0; v < 3; ++v)
+        __m128 in[3] = {
+            _mm_setr_ps(x, -x, 0.5f * x, edge), _mm_setr_ps(x * x, -0.9f * x, edge, 1.0e-9f * x),
+            _mm_setr_ps(i % 3 == 0 ? 3.0f * x : 0.5f * x, -0.99f * x, i % 5 == 0 ? 2.5f : 0.15f, 0.0f)};
+        __m128 out[2][3];
+        libraryTanhVectors<3, 2>(in, out[0]);
+        libraryTanhVectors<3, 2, true>(in, out[1]); // the riding vector may skip it too
+        for (const auto* o : out)
         {
-            _mm_store_ps(inLanes + 4 * v, in[v]);
-            _mm_store_ps(outLanes + 4 * v, out[v]);
-        }
-        for (int lane = 0; lane < 12; ++lane)
-            if (!sameBits(outLanes[lane], std::tanh(inLanes[lane])))
+            alignas(16) float inLanes[12], outLanes[12];
+            for (int v = 0; v < 3; ++v)
             {
-                if (mismatches == 0)
-                    first = inLanes[lane];
-                ++mismatches;
+                _mm_store_ps(inLanes + 4 * v, in[v]);
+                _mm_store_ps(outLanes + 4 * v, o[v]);
             }
+            for (int lane = 0; lane < 12; ++lane)
+                if (!sameBits(outLanes[lane], std::tanh(inLanes[lane])))
+                {
+                    if (mismatches == 0)
+                        first = inLanes[lane];
+                    ++mismatches;
+                }
+        }
     }
     EXPECT_EQ(mismatches, 0) << "first at " << first;
 }

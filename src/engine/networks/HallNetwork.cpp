@@ -444,7 +444,7 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
         x[2] = ahead ? in.begin(_mm_set1_ps(next.sat[t]), vIn) : none;
         x[3] = mid ? _mm_load_ps(h1[t - 1]) : none;
         x[4] = t + 1 < count ? _mm_load_ps(y2[t + 1]) : none;
-        libraryTanhVectors<5, 3>(x, y);
+        libraryTanhVectors<5, 3, true>(x, y);
         if (t + 1 < count)
             _mm_store_ps(u1[t + 1], y[4]);
         if (high)
