@@ -273,6 +273,17 @@ void HallNetwork::lineTargets(float (*target)[HC::kBranches], int count)
     float* const steps = &target[0][0];
     oscC.smoothRandomRun(steps, count * HC::kBranches);
     const double samplesPerMs = rate * 0.001;
+    if (modDepth == 0.0f)
+    {
+        // Without modulation the steps are multiplied by zero: every target is the line's own delay.
+        float still[HC::kBranches];
+        for (size_t i = 0; i < HC::kBranches; ++i)
+            still[i] = static_cast<float>(static_cast<double>(HC::lineMs[i]) * samplesPerMs);
+        for (int s = 0; s < count; ++s)
+            for (size_t i = 0; i < HC::kBranches; ++i)
+                target[s][i] = still[i];
+        return;
+    }
     for (int s = 0; s < count; ++s)
         for (size_t i = 0; i < HC::kBranches; ++i)
             target[s][i] = static_cast<float>(
@@ -394,13 +405,16 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
                 _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(lo, w)), _mm_cvttpd_epi32(_mm_add_pd(hi, w))));
         };
         __m128 t1 = _mm_setzero_ps(), t2 = _mm_setzero_ps();
+        // Without modulation the wander is zero and the targets stay at the bases.
+        const bool still = modDepth == 0.0f;
+        const __m128 still1 = targets(base1Lo, base1Hi, 0.0), still2 = targets(base2Lo, base2Hi, 0.0);
         for (int s = 0; s < count; ++s)
         {
             const SampleStart start = ringStart(input.in[s], input.frz[s], loopGain);
             const __m128 previous = _mm_set_ps(o[s][2], o[s][1], o[s][0], previousOutput);
             const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(start.g), previous), _mm_set1_ps(start.in));
-            t1 = targets(base1Lo, base1Hi, start.wanderA);
-            t2 = targets(base2Lo, base2Hi, start.wanderB);
+            t1 = still ? still1 : targets(base1Lo, base1Hi, start.wanderA);
+            t2 = still ? still2 : targets(base2Lo, base2Hi, start.wanderB);
             const __m128 y1 = first.process(t1, x, HC::branchAllpassGain);
             _mm_store_ps(y2[s], second.process(t2, y1, HC::branchAllpassGain));
             previousOutput = o[s][3];
