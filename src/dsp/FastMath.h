@@ -92,6 +92,16 @@ inline void fastTanh4(const float* in, float* out)
 #endif
 }
 
+/** fastTanh over n floats (in may be out), four at a time. */
+inline void fastTanhN(const float* in, float* out, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        fastTanh4(in + i, out + i);
+    for (; i < n; ++i)
+        out[i] = fastTanh(in[i]);
+}
+
 /** SatOnePole::process with the rational tanh and one division instead of a tanh and two: tanh(A)/A comes
     straight from the rational in A squared (beyond the clamp it is tanh(c) c / |A|, as the clamped tanh
     over A), and y = v / (k g + 1) is folded into one quotient. Matches the plain step to float rounding. */

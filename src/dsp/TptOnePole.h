@@ -35,8 +35,10 @@ struct TptOnePole
     /** Two multiplies, no transcendental. */
     float lowpass(float x)
     {
-        const float lp = (s + g * x) * G;
-        s = 2.0f * lp - s;
+        const float v = s + g * x;
+        const float lp = v * G;
+        // 2 lp formed straight from v (doubling commutes with rounding): the state waits on one step less.
+        s = v * (2.0f * G) - s;
         return lp;
     }
 

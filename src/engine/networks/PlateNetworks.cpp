@@ -110,7 +110,8 @@ void PlateNetworkBase::saturateChunk(const float* left, const float* right, int 
     if constexpr (FastTanh)
     {
         for (int i = 0; i < n; ++i)
-            x[i] = fastTanh(left[i] + right[i]);
+            x[i] = left[i] + right[i];
+        fastTanhN(x, x, n);
     }
     else
     {
@@ -252,11 +253,8 @@ void Plate1Network::processChunk(float* l, float* r, int count)
         feedA[s] =
             tankGain * lineA.readAhead((P1::lineAMs + guard(a * P1::lineAModMs * depth)) * msScale, s + 1);
     }
-    for (int s = 0; s < count; ++s)
-    {
-        feedA[s] = fastTanh(feedA[s]);
-        feedB[s] = fastTanh(feedB[s]);
-    }
+    fastTanhN(feedA, feedA, count);
+    fastTanhN(feedB, feedB, count);
 
     // The three filter recursions (input, both tank halves) side by side; then the allpasses, which all
     // read back further than a chunk, stage by stage across it; last the line writes.

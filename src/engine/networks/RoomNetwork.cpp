@@ -307,11 +307,8 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::process(float* xL
         // first; its recursion steps inside the comb loop, where the combs' independent work hides the
         // latency of its division chain.
         alignas(16) float tanhL[kChunk], tanhR[kChunk];
-        for (int s = 0; s < m; ++s)
-        {
-            tanhL[s] = fastTanh(l[s]);
-            tanhR[s] = fastTanh(r[s]);
-        }
+        fastTanhN(l, tanhL, m);
+        fastTanhN(r, tanhR, m);
         for (int s = 0; s < m; ++s)
         {
             const float frz = freeze.step();
