@@ -238,20 +238,47 @@ void Plate1Network::processChunk(float* l, float* r, int count)
 
     alignas(16) float saturated[kChunk], frzs[kChunk], feedA[kChunk], feedB[kChunk];
     saturateChunk<true>(l, r, count, saturated);
-    for (int s = 0; s < count; ++s)
+    // Without modulation the glides come to rest at the lines' own delays: then only the phases move on,
+    // and every read of the chunk is at the same delay.
+    if (depth == 0.0f && lineA.restsAt(P1::lineAMs * msScale) && lineB.restsAt(P1::lineBMs * msScale))
     {
-        const float frz = freeze.step();
-        frzs[s] = frz;
-        // Without modulation the sines are multiplied by zero: only the phases move on (the last sample
-        // reads them, so the oscillators end as the plain loop leaves them).
-        const bool read = depth != 0.0f || s + 1 == count;
-        const float a = read ? readSine(oscA, sineTable) : advancePhase(oscA);
-        const float b = read ? readSine(oscB, sineTable) : advancePhase(oscB);
-        const float tankGain = loopGain * (1.0f - frz) + frz;
-        feedB[s] = tankGain * lineB.readAhead((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale, s);
-        // Half 2 reads line A after half 1 has written it in the same sample: one write further on.
-        feedA[s] =
-            tankGain * lineA.readAhead((P1::lineAMs + guard(a * P1::lineAModMs * depth)) * msScale, s + 1);
+        for (int s = 0; s < count; ++s)
+        {
+            const float frz = freeze.step();
+            frzs[s] = frz;
+            if (s + 1 == count)
+            {
+                readSine(oscA, sineTable);
+                readSine(oscB, sineTable);
+            }
+            else
+            {
+                advancePhase(oscA);
+                advancePhase(oscB);
+            }
+            const float tankGain = loopGain * (1.0f - frz) + frz;
+            feedB[s] = tankGain * lineB.readAheadAtRest(s);
+            feedA[s] = tankGain * lineA.readAheadAtRest(s + 1);
+        }
+    }
+    else
+    {
+        for (int s = 0; s < count; ++s)
+        {
+            const float frz = freeze.step();
+            frzs[s] = frz;
+            // Without modulation the sines are multiplied by zero: only the phases move on (the last sample
+            // reads them, so the oscillators end as the plain loop leaves them).
+            const bool read = depth != 0.0f || s + 1 == count;
+            const float a = read ? readSine(oscA, sineTable) : advancePhase(oscA);
+            const float b = read ? readSine(oscB, sineTable) : advancePhase(oscB);
+            const float tankGain = loopGain * (1.0f - frz) + frz;
+            feedB[s] =
+                tankGain * lineB.readAhead((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale, s);
+            // Half 2 reads line A after half 1 has written it in the same sample: one write further on.
+            feedA[s] = tankGain *
+                       lineA.readAhead((P1::lineAMs + guard(a * P1::lineAModMs * depth)) * msScale, s + 1);
+        }
     }
     fastTanhN(feedA, feedA, count);
     fastTanhN(feedB, feedB, count);

@@ -87,6 +87,23 @@ struct PlateTankLine
         return glidesplit::readAt(memory, w > memory.capacity ? w - memory.capacity : w, d);
     }
 
+    /** Whether the glide, aimed at targetSamples, has come to rest there: one more step would leave it
+        where it is, so every read of a run is at the same delay. */
+    bool restsAt(float targetSamples)
+    {
+        memory.glide.target = targetSamples;
+        const float current = memory.glide.current;
+        return targetSamples * memory.glide.b + current * memory.glide.a == current;
+    }
+
+    /** readAhead for a glide at rest. */
+    float readAheadAtRest(int ahead) const
+    {
+        const int w = memory.writeIndex + ahead;
+        return glidesplit::readAt(memory, w > memory.capacity ? w - memory.capacity : w,
+                                  guard(memory.glide.current));
+    }
+
     float read(float targetSamples)
     {
         memory.glide.target = targetSamples;
