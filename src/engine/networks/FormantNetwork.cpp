@@ -108,7 +108,7 @@ void FormantNetwork::shapeFormants(const float* left, const float* right, float*
 {
     // The input tanh does not depend on the filters: four at a time over a chunk first.
     constexpr int kChunk = 64;
-    alignas(16) float saturated[kChunk];
+    alignas(16) float tanhOfSum[kChunk];
     for (int i = 0; i < n; ++i)
     {
         const int c = i % kChunk;
@@ -116,30 +116,46 @@ void FormantNetwork::shapeFormants(const float* left, const float* right, float*
         {
             const int count = std::min(kChunk, n - i);
             for (int j = 0; j < count; ++j)
-                saturated[j] = left[i + j] + right[i + j];
-            libraryTanhN(saturated, count);
+                tanhOfSum[j] = left[i + j] + right[i + j];
+            libraryTanhN(tanhOfSum, count);
         }
 
-        const float frz = freeze.step();
-        lfo.advanceShape(KX_QuadratureOsc::sine);
-        const auto u = static_cast<float>(lfo.value);
-        const float s = left[i] + right[i];
-        const float lp = satOnePoleLibraryStep(inputFilter, saturated[c]);
-        const auto in = static_cast<double>((1.0f - frz) * K::kInputScale * (s - lp));
-
-        float e = 0.0f;
-        for (size_t k = 0; k < kFormants; ++k)
-        {
-            const float f = frequency[k] + u * frequency[k] * 0.5f * modDepth;
-            const double fc = static_cast<double>(f) / rate;
-            // Without modulation the design would come out the same every sample.
-            if (fc != bandA[k].Fc || q != bandA[k].Q)
-                designBand(k, fc);
-            const auto y = static_cast<float>(bandB[k].process(bandA[k].process(in)));
-            e += levelGain[k] * y;
-        }
-        hallInput[i] = K::kOutputGain * e;
+        const float lp = satOnePoleLibraryStep(inputFilter, tanhOfSum[c]);
+        hallInput[i] = formantStep(left[i] + right[i], lp);
     }
+}
+
+float FormantNetwork::formantStep(float sum, float lowPassed)
+{
+    const float frz = freeze.step();
+    lfo.advanceShape(KX_QuadratureOsc::sine);
+    const auto u = static_cast<float>(lfo.value);
+    const auto in = static_cast<double>((1.0f - frz) * K::kInputScale * (sum - lowPassed));
+
+    float e = 0.0f;
+    for (size_t k = 0; k < kFormants; ++k)
+    {
+        const float f = frequency[k] + u * frequency[k] * 0.5f * modDepth;
+        const double fc = static_cast<double>(f) / rate;
+        // Without modulation the design would come out the same every sample.
+        if (fc != bandA[k].Fc || q != bandA[k].Q)
+            designBand(k, fc);
+        const auto y = static_cast<float>(bandB[k].process(bandA[k].process(in)));
+        e += levelGain[k] * y;
+    }
+    return K::kOutputGain * e;
+}
+
+void FormantNetwork::shapeSample(int i)
+{
+    const auto j = static_cast<size_t>(i);
+    hallL[j] = hallR[j] = formantStep(pieceSum[j], pieceLowPassed[j]);
+}
+
+void FormantNetwork::filteredUpTo(int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        shapeSample(i);
 }
 
 void FormantNetwork::process(float* left, float* right, int n)
@@ -152,11 +168,22 @@ void FormantNetwork::process(float* left, float* right, int n)
         float* r = right + start;
         diffuser.process(l, r, m, diffuseAmount);
 
-        std::array<float, kMaxNetworkBlock> hallL;
-        std::array<float, kMaxNetworkBlock> hallR;
-        shapeFormants(l, r, hallL.data(), m);
-        std::copy(hallL.begin(), hallL.begin() + m, hallR.begin());
-        hall.processWithLoopGain(hallL.data(), hallR.data(), m, hallGain);
+        for (int i = 0; i < m; ++i)
+            pieceSum[static_cast<size_t>(i)] = l[i] + r[i];
+        libraryTanhN(pieceSum.data(), pieceTanh.data(), m);
+        // The first samples here; the input filter of the rest steps inside the hall's ring, beside the
+        // ring's own input filter, and the hall hands them back as it goes.
+        const int lead = std::min(m, HallNetwork::kFeederLead);
+        for (int i = 0; i < lead; ++i)
+        {
+            pieceLowPassed[static_cast<size_t>(i)] =
+                satOnePoleLibraryStep(inputFilter, pieceTanh[static_cast<size_t>(i)]);
+            shapeSample(i);
+        }
+        filter = &inputFilter;
+        saturated = pieceTanh.data();
+        filtered = pieceLowPassed.data();
+        hall.processWithLoopGain(hallL.data(), hallR.data(), m, hallGain, this);
         std::copy(hallL.begin(), hallL.begin() + m, l);
         std::copy(hallR.begin(), hallR.begin() + m, r);
     }

@@ -43,7 +43,7 @@ struct FormantConstants
     ring of its own. Per sample: one sine step, one tanh and saturating low-pass, six biquads redesigned
     (three tangents, the second of each pair copies the first) while Mod moves them, plus the Hall ring;
     the input diffuser runs over the block first. */
-class FormantNetwork final : public ReverbNetwork
+class FormantNetwork final : public ReverbNetwork, private HallNetwork::Feeder
 {
 public:
     static constexpr int kFormants = FormantConstants::kFormants;
@@ -80,6 +80,16 @@ public:
 
 private:
     void designBand(size_t k, double fc);
+    /** One sample of the formant stage after the input filter, given the sum of both channels and its
+        low-passed tanh: one freeze and sine step and the bands; returns the hall's input. */
+    float formantStep(float sum, float lowPassed);
+    /** formantStep for sample i of the piece, into the hall's input. */
+    void shapeSample(int i);
+    void filteredUpTo(int from, int to) override;
+
+    // A piece's sums of both channels, their tanh, the input filter's outputs and the hall's input: kept
+    // here rather than on the audio thread's stack.
+    std::array<float, kMaxNetworkBlock> pieceSum{}, pieceTanh{}, pieceLowPassed{}, hallL{}, hallR{};
 };
 
 } // namespace tessmark

@@ -245,6 +245,44 @@ void HallNetwork::ringInput(const float* l, const float* r, int count, RingInput
     diffuseInput(count, input);
 }
 
+void HallNetwork::ringInputFeeding(const float* l, const float* r, int count, RingInput& input,
+                                   Feeder& feeder, int feedFrom, int feedCount)
+{
+    saturateInput(l, r, count, input);
+    const float* const feed = feeder.saturated + feedFrom;
+#if defined(__SSE2__)
+    // The feeder's filter in the second lane, the input filter in the others.
+    SatOnePole* const filters[4] = {&inputFilter, feeder.filter, &inputFilter, &inputFilter};
+    SatOnePoleLanes4 in;
+    in.load(filters);
+    for (int s = 0; s < count; ++s)
+    {
+        const bool fedNow = s < feedCount;
+        const float u = input.sat[s];
+        __m128 v, t;
+        const __m128 a = in.begin(_mm_setr_ps(u, fedNow ? feed[s] : u, u, u), v);
+        libraryTanhVectors<1, 1>(&a, &t);
+        alignas(16) float out[4];
+        _mm_store_ps(out, in.finish(v, a, t));
+        ringInputFinish(l, r, s, out[0], input);
+        if (fedNow)
+        {
+            feeder.filtered[feedFrom + s] = out[1];
+            if (s + 1 == feedCount)
+                feeder.filter->s = in.s[1];
+        }
+    }
+    SatOnePole* const ownFilter[4] = {&inputFilter, &inputFilter, &inputFilter, &inputFilter};
+    in.store(ownFilter);
+#else
+    for (int s = 0; s < count; ++s)
+        ringInputStep(l, r, s, input);
+    for (int s = 0; s < feedCount; ++s)
+        feeder.filtered[feedFrom + s] = satOnePoleLibraryStep(*feeder.filter, feed[s]);
+#endif
+    diffuseInput(count, input);
+}
+
 HallNetwork::SampleStart HallNetwork::ringStart(float in, float frz, float loopGain)
 {
     oscA.advanceRandomHold();
@@ -321,7 +359,7 @@ bool HallNetwork::chunkFits(int count) const
     return true;
 }
 
-void HallNetwork::processWithLoopGain(float* left, float* right, int n, float loopGain)
+void HallNetwork::processWithLoopGain(float* left, float* right, int n, float loopGain, Feeder* feeder)
 {
     // The branch filters step as four lanes for the block.
     SatOnePole* const lp1Filters[4] = {&branches[0].lp1, &branches[1].lp1, &branches[2].lp1,
@@ -338,19 +376,41 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
     RingInput* current = &inputs[0];
     RingInput* next = &inputs[1];
     if (n > 0)
-        ringInput(left, right, std::min(kChunk, n), *current);
+    {
+        const int feedCount = feeder != nullptr ? std::max(0, std::min(n, 2 * kChunk) - kFeederLead) : 0;
+        if (feedCount > 0)
+        {
+            ringInputFeeding(left, right, std::min(kChunk, n), *current, *feeder, kFeederLead, feedCount);
+            feeder->filteredUpTo(kFeederLead, kFeederLead + feedCount);
+        }
+        else
+        {
+            ringInput(left, right, std::min(kChunk, n), *current);
+        }
+    }
     for (int start = 0; start < n; start += kChunk)
     {
         const auto c = ChunkAhead::at(left, right, n, start, kChunk);
+        // The feeder's samples two chunks on, which the ring's input stage needs a chunk from now.
+        const int feedFrom = start + 2 * kChunk;
+        const int feedCount = feeder != nullptr ? std::max(0, std::min(n, start + 3 * kChunk) - feedFrom) : 0;
+        bool fed = false;
         if (chunkFits(c.count))
         {
-            processChunk(left + start, right + start, c.count, loopGain, lp1, lp2, *current, c.nextLeft,
-                         c.nextRight, c.nextCount, *next);
+            fed = processChunk(left + start, right + start, c.count, loopGain, lp1, lp2, *current, c.nextLeft,
+                               c.nextRight, c.nextCount, *next, feeder, feedFrom, feedCount);
         }
         else
         {
             processSamples(left + start, right + start, c.count, loopGain, lp1, lp2, *current);
             ringInput(c.nextLeft, c.nextRight, c.nextCount, *next);
+        }
+        if (feedCount > 0)
+        {
+            if (!fed)
+                for (int i = feedFrom; i < feedFrom + feedCount; ++i)
+                    feeder->filtered[i] = satOnePoleLibraryStep(*feeder->filter, feeder->saturated[i]);
+            feeder->filteredUpTo(feedFrom, feedFrom + feedCount);
         }
         std::swap(current, next);
     }
@@ -359,9 +419,10 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
     lp2.store(lp2Filters);
 }
 
-void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
+bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                                SatOnePoleLanes4& lp2, const RingInput& input, const float* nextL,
-                               const float* nextR, int nextCount, RingInput& next)
+                               const float* nextR, int nextCount, RingInput& next, Feeder* feeder,
+                               int feedFrom, int feedCount)
 {
     // A 0 dB EQ at rest returns its input exactly: skip it.
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
@@ -441,10 +502,17 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     alignas(16) float u1[kChunk][HC::kBranches];
     alignas(16) float h1[kChunk][HC::kBranches], u2[kChunk][HC::kBranches], band[kChunk][HC::kBranches];
     saturateInput(nextL, nextR, nextCount, next);
+    bool fed = false;
 #if defined(__SSE2__)
-    SatOnePole* const inputFilters[4] = {&inputFilter, &inputFilter, &inputFilter, &inputFilter};
-    SatOnePoleLanes4 in; // the one input filter in every lane
+    // The one input filter in every lane but the second, which takes the feeder's filter while it has
+    // samples (never more than the input filter: they are a chunk further on).
+    const bool feeding = feedCount > 0 && feedCount <= nextCount;
+    fed = feeding;
+    SatOnePole* const inputFilters[4] = {&inputFilter, feeding ? feeder->filter : &inputFilter, &inputFilter,
+                                         &inputFilter};
+    SatOnePoleLanes4 in;
     in.load(inputFilters);
+    const float* const feed = feeding ? feeder->saturated + feedFrom : nullptr;
     const __m128 none = _mm_setzero_ps();
     if (count > 0)
         _mm_store_ps(u1[0], libraryTanh4(_mm_load_ps(y2[0])));
@@ -455,7 +523,9 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
         // The three filters' own tanh first: the recursions wait on those.
         x[0] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
         x[1] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
-        x[2] = ahead ? in.begin(_mm_set1_ps(next.sat[t]), vIn) : none;
+        const bool fedNow = feeding && t < feedCount;
+        const float u = ahead ? next.sat[t] : 0.0f;
+        x[2] = ahead ? in.begin(_mm_setr_ps(u, fedNow ? feed[t] : u, u, u), vIn) : none;
         x[3] = mid ? _mm_load_ps(h1[t - 1]) : none;
         x[4] = t + 1 < count ? _mm_load_ps(y2[t + 1]) : none;
         libraryTanhVectors<5, 3, true>(x, y);
@@ -468,9 +538,21 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
         if (low)
             _mm_store_ps(band[t - 2], _mm_sub_ps(_mm_load_ps(h1[t - 2]), lp2.finish(vLow, x[1], y[1])));
         if (ahead)
-            ringInputFinish(nextL, nextR, t, _mm_cvtss_f32(in.finish(vIn, x[2], y[2])), next);
+        {
+            alignas(16) float out[4];
+            _mm_store_ps(out, in.finish(vIn, x[2], y[2]));
+            ringInputFinish(nextL, nextR, t, out[0], next);
+            if (fedNow)
+            {
+                feeder->filtered[feedFrom + t] = out[1];
+                if (t + 1 == feedCount)
+                    feeder->filter->s = in.s[1];
+            }
+        }
     }
-    in.store(inputFilters);
+    // The last lane holds the input filter's state (the second may have stepped on past the feeder's).
+    SatOnePole* const ownFilter[4] = {&inputFilter, &inputFilter, &inputFilter, &inputFilter};
+    in.store(ownFilter);
     for (int s = count + 2; s < nextCount; ++s)
         ringInputStep(nextL, nextR, s, next);
 #else
@@ -500,6 +582,7 @@ void HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
         l[s] = eqPass ? tapL : static_cast<float>(eqL.process(static_cast<double>(tapL)));
         r[s] = eqPass ? tapR : static_cast<float>(eqR.process(static_cast<double>(tapR)));
     }
+    return fed;
 }
 
 void HallNetwork::processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,

@@ -69,8 +69,28 @@ public:
     void process(float* left, float* right, int n) override;
     void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
 
-    /** The ring at an explicit loop gain (0 = single pass, 1 = no decay). */
-    void processWithLoopGain(float* left, float* right, int n, float loopGain);
+    /** A saturating filter of whoever feeds the ring, stepped in a free lane of the ring's input filter
+        two chunks ahead of the ring, so that its recursion waits beside the ring's instead of on its own.
+        The feeder writes the ring's input of its first samples before the ring runs and hands the rest
+        over as the lane filters it. */
+    class Feeder
+    {
+    public:
+        virtual ~Feeder() = default;
+        /** The lane's filter, its input (already through its tanh) and its output, by sample of the block. */
+        SatOnePole* filter = nullptr;
+        const float* saturated = nullptr;
+        float* filtered = nullptr;
+        /** Samples from..to-1 are filtered: the feeder writes the ring's input there. */
+        virtual void filteredUpTo(int from, int to) = 0;
+    };
+    /** Samples of a block the feeder itself feeds before the ring runs: one chunk. The next chunk's steps
+        beside the ring's first input stage. */
+    static constexpr int kFeederLead = 64;
+
+    /** The ring at an explicit loop gain (0 = single pass, 1 = no decay). With a feeder, only the first
+        min(n, kFeederLead) samples of the input need to be there when this is called. */
+    void processWithLoopGain(float* left, float* right, int n, float loopGain, Feeder* feeder = nullptr);
 
     /** Only the branch low-passes, the two random-hold rates and the modulation depth: the input gain,
         input filter and EQs keep whatever they have (as prepared when no update ever ran). */
@@ -141,6 +161,9 @@ private:
     void diffuseInput(int count, RingInput& input);
     /** The input stage over a chunk on its own. */
     void ringInput(const float* l, const float* r, int count, RingInput& input);
+    /** ringInput with the feeder's feedCount samples from feedFrom (at most count) stepping beside it. */
+    void ringInputFeeding(const float* l, const float* r, int count, RingInput& input, Feeder& feeder,
+                          int feedFrom, int feedCount);
     /** What one sample's branches share, given its diffused input and freeze amount: the two random-hold
         oscillators' steps and the loop gain. */
     SampleStart ringStart(float in, float frz, float loopGain);
@@ -155,10 +178,12 @@ private:
     /** Whether the chunk's line reads all precede its writes. */
     bool chunkFits(int count) const;
     /** The ring over a chunk that fits, stage by stage, given the chunk's input stage; the next chunk's
-        input stage (nextCount samples, possibly none) steps beside the band-pass recursions. */
-    void processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
+        input stage (nextCount samples, possibly none) steps beside the band-pass recursions, and so do the
+        feeder's feedCount samples from feedFrom (at most nextCount) where it can: returns whether they
+        did. */
+    bool processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                       SatOnePoleLanes4& lp2, const RingInput& input, const float* nextL, const float* nextR,
-                      int nextCount, RingInput& next);
+                      int nextCount, RingInput& next, Feeder* feeder, int feedFrom, int feedCount);
     /** The ring sample by sample, branch after branch, given the chunk's input stage. */
     void processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                         SatOnePoleLanes4& lp2, const RingInput& input);

@@ -96,3 +96,27 @@ TEST(FormantNetwork, FullScaleNoiseAtTheCornersStaysFiniteAndBounded)
             expectFiniteAndBounded(*net, fs, 16.0f);
         }
 }
+
+TEST(FormantNetwork, LongBlocksMatchShortBlocks)
+{
+    // The formant input filter steps inside the hall's ring a chunk or two ahead of it: blocks shorter than
+    // a chunk, around one and two chunks, and longer than the network's local arrays all sound the same.
+    const double fs = 48000.0;
+    const size_t n = 12000;
+    auto v = formantValues(0.7f, 0.8f, 0.6f, 0.4f);
+    v.mod = 0.5f;
+    const auto input = whiteNoise(n / 2, 0.5f);
+    const auto renderIn = [&](int block)
+    {
+        auto net = makeFormant(fs, v);
+        return render(*net, input, n, true, true, block);
+    };
+    const StereoSignal longBlocks = renderIn(5000);
+    for (const int block : {1, 63, 64, 65, 128, 129, 200})
+    {
+        SCOPED_TRACE(block);
+        const StereoSignal shortBlocks = renderIn(block);
+        EXPECT_EQ(longBlocks.left, shortBlocks.left);
+        EXPECT_EQ(longBlocks.right, shortBlocks.right);
+    }
+}
