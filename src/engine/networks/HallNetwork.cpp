@@ -192,6 +192,91 @@ template <typename Allpass> struct AllpassLanes
         return _mm_add_ps(_mm_mul_ps(cV, v), r);
     }
 
+    /** Whether every glide has come to rest at target: one more step would leave it where it is. */
+    bool restsAt(__m128 target) const
+    {
+        const __m128 next = _mm_add_ps(_mm_mul_ps(target, b), _mm_mul_ps(current, a));
+        return _mm_movemask_ps(_mm_cmpeq_ps(next, current)) == 0xf;
+    }
+
+    /** process over a run with every glide at rest at target: each lane on its own, four samples per
+        vector, so that its reads and writes go four at a time where they do not wrap. Operation for
+        operation the same; no read of the run lands on a slot it writes (the delays are far longer). */
+    void processResting(__m128 target, const float (*x)[4], float (*y)[4], int count, float c)
+    {
+        alignas(16) float cur[4];
+        alignas(16) int wi[4];
+        _mm_store_ps(cur, current);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wi), writeIndex);
+        const __m128 capF = _mm_set1_ps(static_cast<float>(capacity)), one = _mm_set1_ps(1.0f);
+        const __m128i capI = _mm_set1_epi32(capacity), oneI = _mm_set1_epi32(1);
+        const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
+        const __m128 cV = _mm_set1_ps(c), negC = _mm_sub_ps(_mm_setzero_ps(), cV), tenth = _mm_set1_ps(0.1f);
+        const auto wrapDown = [&](__m128i v)
+        { return _mm_sub_epi32(v, _mm_andnot_si128(_mm_cmplt_epi32(v, capI), capI)); };
+        int s = 0;
+        for (; s + 4 <= count; s += 4)
+        {
+            __m128 in[4] = {_mm_load_ps(x[s]), _mm_load_ps(x[s + 1]), _mm_load_ps(x[s + 2]),
+                            _mm_load_ps(x[s + 3])};
+            _MM_TRANSPOSE4_PS(in[0], in[1], in[2], in[3]); // in[j]: lane j's four samples
+            __m128 out[4];
+            for (int j = 0; j < 4; ++j)
+            {
+                float* const mem = memory[j];
+                const int w0 = wi[j];
+                // The four write positions: w0 on, wrapping to 0 at the memory's end.
+                const __m128i w = wrapDown(_mm_add_epi32(_mm_set1_epi32(w0), steps));
+                const int after = w0 + 4;
+                wi[j] = after >= capacity ? after - capacity : after;
+                __m128 p = _mm_sub_ps(_mm_cvtepi32_ps(w), _mm_set1_ps(cur[j]));
+                p = _mm_add_ps(p, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), capF));
+                const __m128i m = _mm_cvttps_epi32(p);
+                const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(m));
+                const __m128i m0 = wrapDown(m), m1 = wrapDown(_mm_add_epi32(m, oneI));
+                const int first = _mm_cvtsi128_si32(m0);
+                const __m128i run = _mm_add_epi32(_mm_set1_epi32(first), steps);
+                __m128 earlier, later;
+                if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(m0, run),
+                                                    _mm_cmpeq_epi32(m1, _mm_add_epi32(run, oneI)))) == 0xffff)
+                {
+                    earlier = _mm_loadu_ps(mem + first);
+                    later = _mm_loadu_ps(mem + first + 1);
+                }
+                else
+                {
+                    alignas(16) int i0[4], i1[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(i0), m0);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(i1), m1);
+                    earlier = _mm_setr_ps(mem[i0[0]], mem[i0[1]], mem[i0[2]], mem[i0[3]]);
+                    later = _mm_setr_ps(mem[i1[0]], mem[i1[1]], mem[i1[2]], mem[i1[3]]);
+                }
+                const __m128 r = _mm_add_ps(_mm_mul_ps(f, later), _mm_mul_ps(_mm_sub_ps(one, f), earlier));
+                const __m128 v = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(negC, r), in[j]), tenth), tenth);
+                if (w0 + 4 <= capacity)
+                {
+                    _mm_storeu_ps(mem + w0, v);
+                }
+                else
+                {
+                    alignas(16) float written[4];
+                    alignas(16) int at[4];
+                    _mm_store_ps(written, v);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(at), w);
+                    for (int k = 0; k < 4; ++k)
+                        mem[at[k]] = written[k];
+                }
+                out[j] = _mm_add_ps(_mm_mul_ps(cV, v), r);
+            }
+            _MM_TRANSPOSE4_PS(out[0], out[1], out[2], out[3]);
+            for (int k = 0; k < 4; ++k)
+                _mm_store_ps(y[s + k], out[k]);
+        }
+        writeIndex = _mm_load_si128(reinterpret_cast<const __m128i*>(wi));
+        for (; s < count; ++s)
+            _mm_store_ps(y[s], process(target, _mm_load_ps(x[s]), c));
+    }
+
     /** Hands the glides (with their last target) and write positions back. */
     void store(__m128 lastTarget) const
     {
@@ -469,17 +554,36 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
         // Without modulation the wander is zero and the targets stay at the bases.
         const bool still = modDepth == 0.0f;
         const __m128 still1 = targets(base1Lo, base1Hi, 0.0), still2 = targets(base2Lo, base2Hi, 0.0);
-        for (int s = 0; s < count; ++s)
+        if (still && first.restsAt(still1) && second.restsAt(still2))
         {
-            const SampleStart start = ringStart(input.in[s], input.frz[s], loopGain);
-            const __m128 previous = _mm_set_ps(o[s][2], o[s][1], o[s][0], previousOutput);
-            const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(start.g), previous), _mm_set1_ps(start.in));
-            t1 = still ? still1 : targets(base1Lo, base1Hi, start.wanderA);
-            t2 = still ? still2 : targets(base2Lo, base2Hi, start.wanderB);
-            const __m128 y1 = first.process(t1, x, HC::branchAllpassGain);
-            _mm_store_ps(y2[s], second.process(t2, y1, HC::branchAllpassGain));
-            previousOutput = o[s][3];
+            // Their delays no longer move: each branch's allpasses run across the chunk.
+            alignas(16) float x[kChunk][HC::kBranches];
+            for (int s = 0; s < count; ++s)
+            {
+                const SampleStart start = ringStart(input.in[s], input.frz[s], loopGain);
+                const __m128 previous = _mm_set_ps(o[s][2], o[s][1], o[s][0], previousOutput);
+                _mm_store_ps(x[s],
+                             _mm_add_ps(_mm_mul_ps(_mm_set1_ps(start.g), previous), _mm_set1_ps(start.in)));
+                previousOutput = o[s][3];
+            }
+            first.processResting(still1, x, x, count, HC::branchAllpassGain);
+            second.processResting(still2, x, y2, count, HC::branchAllpassGain);
+            t1 = still1;
+            t2 = still2;
         }
+        else
+            for (int s = 0; s < count; ++s)
+            {
+                const SampleStart start = ringStart(input.in[s], input.frz[s], loopGain);
+                const __m128 previous = _mm_set_ps(o[s][2], o[s][1], o[s][0], previousOutput);
+                const __m128 x =
+                    _mm_add_ps(_mm_mul_ps(_mm_set1_ps(start.g), previous), _mm_set1_ps(start.in));
+                t1 = still ? still1 : targets(base1Lo, base1Hi, start.wanderA);
+                t2 = still ? still2 : targets(base2Lo, base2Hi, start.wanderB);
+                const __m128 y1 = first.process(t1, x, HC::branchAllpassGain);
+                _mm_store_ps(y2[s], second.process(t2, y1, HC::branchAllpassGain));
+                previousOutput = o[s][3];
+            }
         first.store(t1);
         second.store(t2);
     }
