@@ -572,6 +572,7 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
             t2 = still2;
         }
         else
+        {
             for (int s = 0; s < count; ++s)
             {
                 const SampleStart start = ringStart(input.in[s], input.frz[s], loopGain);
@@ -584,6 +585,7 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
                 _mm_store_ps(y2[s], second.process(t2, y1, HC::branchAllpassGain));
                 previousOutput = o[s][3];
             }
+        }
         first.store(t1);
         second.store(t2);
     }
