@@ -35,20 +35,32 @@ void InputDiffuser::clear()
 
 void InputDiffuser::process(float* left, float* right, int n, float amount)
 {
-    for (int i = 0; i < n; ++i)
+    // Stage by stage over runs no longer than the shortest delay, each stage one loop across the run (the
+    // compiler vectorises it): every read of a run then lands before the run, as sample by sample.
+    constexpr int kMaxRun = 128;
+    int run = kMaxRun;
+    for (size_t j = 0; j < 4; ++j)
+        run = std::min({run, leftStages[j].delay, rightStages[j].delay});
+    run = std::max(run, 1);
+    for (int start = 0; start < n; start += run)
     {
-        const float inL = left[i];
-        const float inR = right[i];
-        float l = inL;
-        float r = inR;
+        const int len = std::min(run, n - start);
+        float l[kMaxRun], r[kMaxRun];
+        std::copy(left + start, left + start + len, l);
+        std::copy(right + start, right + start + len, r);
         for (size_t j = 0; j < 4; ++j)
         {
-            l = leftStages[j].process(l, kGain);
-            r = rightStages[j].process(r, kGain);
+            leftStages[j].processSpan(l, len, kGain);
+            rightStages[j].processSpan(r, len, kGain);
         }
-        const float e = std::clamp(amount + amountSmoother.step(), 0.0f, 1.0f);
-        left[i] = inL * (1.0f - e) + l * e;
-        right[i] = inR * (1.0f - e) + r * e;
+        for (int i = 0; i < len; ++i)
+        {
+            const float e = std::clamp(amount + amountSmoother.step(), 0.0f, 1.0f);
+            const float inL = left[start + i];
+            const float inR = right[start + i];
+            left[start + i] = inL * (1.0f - e) + l[i] * e;
+            right[start + i] = inR * (1.0f - e) + r[i] * e;
+        }
     }
 }
 

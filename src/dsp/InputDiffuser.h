@@ -25,7 +25,7 @@ public:
     void clear();
 
     /** In place; amount 0 leaves the signal untouched, 1 replaces it with the diffused signal.
-        Eight allpass steps and one smoother step per sample. */
+        Eight allpass steps and one smoother step per sample, the allpasses stage by stage over runs. */
     void process(float* left, float* right, int n, float amount);
 
     std::array<FixedAllpass, 4> leftStages;

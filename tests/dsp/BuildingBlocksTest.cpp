@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -669,6 +670,49 @@ TEST(InputDiffuser, KeepsChannelsSeparate)
     }
     EXPECT_LT(std::fabs(left[0]), 0.5f); // the impulse has been smeared
     EXPECT_NEAR(energy, 1.0, 1e-3);
+}
+
+// The diffuser runs its allpasses stage by stage over runs; sample by sample, every stage in turn, is the
+// plain form: the same numbers at low and high rates, in blocks shorter and longer than a run, with the
+// amount moving (the smoother steps per sample).
+TEST(InputDiffuser, RunsAreTheSampleBySampleSteps)
+{
+    for (const double fs : {22050.0, 96000.0})
+        for (const int block : {1, 37, 300, 5000})
+        {
+            SCOPED_TRACE(::testing::Message() << fs << " Hz, blocks of " << block);
+            InputDiffuser runs, plain;
+            runs.prepare(fs);
+            plain.prepare(fs);
+            auto left = noise(12000, 5), right = noise(12000, 6);
+            auto wantL = left, wantR = right;
+            for (size_t i = 0; i < wantL.size(); ++i)
+            {
+                const float amount = i < 6000 ? 0.7f : 0.2f;
+                float l = wantL[i], r = wantR[i];
+                for (size_t j = 0; j < 4; ++j)
+                {
+                    l = plain.leftStages[j].process(l, InputDiffuser::kGain);
+                    r = plain.rightStages[j].process(r, InputDiffuser::kGain);
+                }
+                const float e = std::clamp(amount + plain.amountSmoother.step(), 0.0f, 1.0f);
+                wantL[i] = wantL[i] * (1.0f - e) + l * e;
+                wantR[i] = wantR[i] * (1.0f - e) + r * e;
+            }
+            for (size_t start = 0; start < left.size(); start += static_cast<size_t>(block))
+            {
+                const int n = static_cast<int>(std::min(static_cast<size_t>(block), left.size() - start));
+                // Amount changes only on a block boundary in the engine; here the block holding sample 6000
+                // is cut there.
+                const int first = start < 6000 ? static_cast<int>(std::min<size_t>(6000 - start, n)) : 0;
+                if (first > 0)
+                    runs.process(left.data() + start, right.data() + start, first, 0.7f);
+                if (n > first)
+                    runs.process(left.data() + start + first, right.data() + start + first, n - first, 0.2f);
+            }
+            EXPECT_EQ(left, wantL);
+            EXPECT_EQ(right, wantR);
+        }
 }
 
 TEST(InputDiffuser, AmountZeroLeavesTheSignalUntouched)
