@@ -44,10 +44,6 @@ void FlowNetwork::prepare(double newRate)
         smearB[k].prepare(std::max(memory, tableB[k]));
         smearB[k].delay = tableB[k];
     }
-    int shortest = kSmearChunk;
-    for (size_t k = 0; k < kSmearStages; ++k)
-        shortest = std::min({shortest, smearA[k].delay, smearB[k].delay});
-    smearRun = std::max(shortest, 1);
 
     // Stage 2.
     freeze.setTime(0.001, rate);
@@ -127,24 +123,27 @@ void FlowNetwork::processPiece(float* left, float* right, int n)
 
 void FlowNetwork::smear(float* left, float* right, int n)
 {
-    // Stage by stage over runs no longer than the shortest delay: 50 allpasses of about six vector flops
-    // per four samples, instead of one serial chain of 50 allpasses per sample.
+    // Stage by stage over the whole block, each stage in runs no longer than its own delay: 50 allpasses of
+    // about six vector flops per four samples, instead of one serial chain of 50 allpasses per sample. A
+    // stage only waits on its own past and on the stage before it at the same sample.
     const float m = blend;
-    for (int start = 0; start < n; start += smearRun)
+    float* const x = smearBuffer.data();
+    std::copy(left, left + n, x);
+    const auto stage = [&](FixedAllpass& ap)
     {
-        const int len = std::min(smearRun, n - start);
-        float x[kSmearChunk];
-        std::copy(left + start, left + start + len, x);
-        for (size_t k = 0; k < kSmearStages; ++k)
-        {
-            smearA[k].processRun(x, len, FlowConstants::smearGain);
-            smearB[k].processRun(x, len, FlowConstants::smearGain);
-        }
-        for (int i = 0; i < len; ++i)
-        {
-            left[start + i] = left[start + i] * (1.0f - m) + x[i] * m;
-            right[start + i] = right[start + i] * (1.0f - m) + x[i] * m;
-        }
+        const int run = std::max(ap.delay, 1);
+        for (int start = 0; start < n; start += run)
+            ap.processSpan(x + start, std::min(run, n - start), FlowConstants::smearGain);
+    };
+    for (size_t k = 0; k < kSmearStages; ++k)
+    {
+        stage(smearA[k]);
+        stage(smearB[k]);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = left[i] * (1.0f - m) + x[i] * m;
+        right[i] = right[i] * (1.0f - m) + x[i] * m;
     }
 }
 

@@ -37,8 +37,6 @@ struct FlowConstants
 
     Per sample: 50 allpasses (smear), one random-hold oscillator step, two interpolated line reads, four tanh
     and four saturating one-poles, eight allpasses (tank). */
-/** Longest run of samples the smear processes stage by stage. */
-constexpr int kSmearChunk = 128;
 
 class FlowNetwork final : public ReverbNetwork
 {
@@ -100,7 +98,7 @@ private:
     float blend = 0.5f;
     std::array<int, kSmearStages> tableA{}, tableB{};
     std::array<FixedAllpass, kSmearStages> smearA, smearB;
-    int smearRun = 1; // the shortest smear delay, at most kSmearChunk
+    std::array<float, kMaxNetworkBlock> smearBuffer{}; // the smeared left channel of a block
 
     // Stage 2.
     OnePoleSmoother freeze;
