@@ -457,6 +457,10 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
 
     // The input stage runs a chunk ahead: its high-pass recursion for the next chunk steps beside the
     // band-pass recursions of this one.
+    // A block of one chunk or less goes as two half chunks, so that only the first half's input stage runs
+    // on its own (short blocks would otherwise have nothing to pair it with at all). The feeder then has
+    // nothing to step: it fed the whole block itself.
+    const int chunk = n > kChunk ? kChunk : std::max((n + 1) / 2, 1);
     RingInput inputs[2];
     RingInput* current = &inputs[0];
     RingInput* next = &inputs[1];
@@ -465,17 +469,17 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
         const int feedCount = feeder != nullptr ? std::max(0, std::min(n, 2 * kChunk) - kFeederLead) : 0;
         if (feedCount > 0)
         {
-            ringInputFeeding(left, right, std::min(kChunk, n), *current, *feeder, kFeederLead, feedCount);
+            ringInputFeeding(left, right, std::min(chunk, n), *current, *feeder, kFeederLead, feedCount);
             feeder->filteredUpTo(kFeederLead, kFeederLead + feedCount);
         }
         else
         {
-            ringInput(left, right, std::min(kChunk, n), *current);
+            ringInput(left, right, std::min(chunk, n), *current);
         }
     }
-    for (int start = 0; start < n; start += kChunk)
+    for (int start = 0; start < n; start += chunk)
     {
-        const auto c = ChunkAhead::at(left, right, n, start, kChunk);
+        const auto c = ChunkAhead::at(left, right, n, start, chunk);
         // The feeder's samples two chunks on, which the ring's input stage needs a chunk from now.
         const int feedFrom = start + 2 * kChunk;
         const int feedCount = feeder != nullptr ? std::max(0, std::min(n, start + 3 * kChunk) - feedFrom) : 0;
