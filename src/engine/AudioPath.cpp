@@ -538,13 +538,27 @@ bool AudioPath::applyOutputStage(float* left, float* right, int length)
         // The rational tanh (relative error about 4e-7, below -120 dB) instead of two library calls per
         // frame, which cost as much as a light network.
         int i = 0;
+#if defined(__SSE2__)
+        // Four frames at a time, the finiteness of their outputs four wide.
+        const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        __m128 inRange = _mm_castsi128_ps(_mm_set1_epi32(-1));
         for (; i + 4 <= length; i += 4)
         {
             fastTanh4(left + i, left + i);
             fastTanh4(right + i, right + i);
             for (int j = i; j < i + 4; ++j)
-                blockDc(j);
+            {
+                left[j] = dcL.highpass(left[j]);
+                right[j] = dcR.highpass(right[j]);
+            }
+            inRange =
+                _mm_and_ps(inRange, _mm_cmple_ps(_mm_and_ps(_mm_loadu_ps(left + i), magnitude), largest));
+            inRange =
+                _mm_and_ps(inRange, _mm_cmple_ps(_mm_and_ps(_mm_loadu_ps(right + i), magnitude), largest));
         }
+        finite = _mm_movemask_ps(inRange) == 0xf;
+#endif
         for (; i < length; ++i)
         {
             left[i] = fastTanh(left[i]);
