@@ -564,10 +564,13 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
             alignas(16) float x[kChunk][HC::kBranches];
             for (int s = 0; s < count; ++s)
             {
-                const SampleStart start = ringStart(input.in[s], input.frz[s], loopGain);
+                // The oscillators still step (their wander is multiplied by zero).
+                oscA.advanceRandomHold();
+                oscB.advanceRandomHold();
+                const float g = input.frz[s] != 0.0f ? 1.0f : loopGain;
                 const __m128 previous = _mm_set_ps(o[s][2], o[s][1], o[s][0], previousOutput);
                 _mm_store_ps(x[s],
-                             _mm_add_ps(_mm_mul_ps(_mm_set1_ps(start.g), previous), _mm_set1_ps(start.in)));
+                             _mm_add_ps(_mm_mul_ps(_mm_set1_ps(g), previous), _mm_set1_ps(input.in[s])));
                 previousOutput = o[s][3];
             }
             first.processResting(still1, x, x, count, HC::branchAllpassGain);
