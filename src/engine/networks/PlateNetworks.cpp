@@ -242,6 +242,8 @@ void Plate1Network::processChunk(float* l, float* r, int count)
     // and every read of the chunk is at the same delay.
     if (depth == 0.0f && lineA.restsAt(P1::lineAMs * msScale) && lineB.restsAt(P1::lineBMs * msScale))
     {
+        lineB.readRunAtRest(0, feedB, count);
+        lineA.readRunAtRest(1, feedA, count);
         for (int s = 0; s < count; ++s)
         {
             const float frz = freeze.step();
@@ -257,8 +259,8 @@ void Plate1Network::processChunk(float* l, float* r, int count)
                 advancePhase(oscB);
             }
             const float tankGain = loopGain * (1.0f - frz) + frz;
-            feedB[s] = tankGain * lineB.readAheadAtRest(s);
-            feedA[s] = tankGain * lineA.readAheadAtRest(s + 1);
+            feedB[s] = tankGain * feedB[s];
+            feedA[s] = tankGain * feedA[s];
         }
     }
     else

@@ -104,6 +104,55 @@ struct PlateTankLine
                                   guard(memory.glide.current));
     }
 
+    /** readAheadAtRest(ahead + s) into out[s] for count samples: four at a time, the same arithmetic (the
+        delay stays inside the memory, so a position needs at most one wrap). */
+    void readRunAtRest(int ahead, float* out, int count) const
+    {
+        int s = 0;
+#if defined(__SSE2__)
+        const int capacity = memory.capacity;
+        const float* const buffer = memory.buffer.data();
+        const __m128 d = _mm_set1_ps(guard(memory.glide.current));
+        const __m128 capF = _mm_set1_ps(static_cast<float>(capacity));
+        const __m128i capI = _mm_set1_epi32(capacity), oneI = _mm_set1_epi32(1);
+        const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
+        for (; s + 4 <= count; s += 4)
+        {
+            __m128i w = _mm_add_epi32(_mm_set1_epi32(memory.writeIndex + ahead + s), steps);
+            w = _mm_sub_epi32(w, _mm_and_si128(_mm_cmpgt_epi32(w, capI), capI));
+            __m128 p = _mm_sub_ps(_mm_cvtepi32_ps(w), d);
+            p = _mm_add_ps(p, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), capF));
+            const __m128i m = _mm_cvttps_epi32(p);
+            const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(m));
+            const __m128i i0 = _mm_sub_epi32(m, _mm_andnot_si128(_mm_cmplt_epi32(m, capI), capI));
+            const __m128i below = _mm_sub_epi32(m, oneI);
+            const __m128i i1 =
+                _mm_add_epi32(below, _mm_and_si128(_mm_cmplt_epi32(below, _mm_setzero_si128()), capI));
+            const int first = _mm_cvtsi128_si32(i0);
+            const __m128i run = _mm_add_epi32(_mm_set1_epi32(first), steps);
+            __m128 newer, older;
+            if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(i0, run),
+                                                _mm_cmpeq_epi32(i1, _mm_sub_epi32(run, oneI)))) == 0xffff)
+            {
+                newer = _mm_loadu_ps(buffer + first);
+                older = _mm_loadu_ps(buffer + first - 1);
+            }
+            else
+            {
+                alignas(16) int a0[4], a1[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(a0), i0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(a1), i1);
+                newer = _mm_setr_ps(buffer[a0[0]], buffer[a0[1]], buffer[a0[2]], buffer[a0[3]]);
+                older = _mm_setr_ps(buffer[a1[0]], buffer[a1[1]], buffer[a1[2]], buffer[a1[3]]);
+            }
+            _mm_storeu_ps(out + s, _mm_add_ps(_mm_mul_ps(f, newer),
+                                              _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), older)));
+        }
+#endif
+        for (; s < count; ++s)
+            out[s] = readAheadAtRest(ahead + s);
+    }
+
     float read(float targetSamples)
     {
         memory.glide.target = targetSamples;
