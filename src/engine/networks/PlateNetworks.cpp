@@ -414,15 +414,30 @@ void Plate2Network::processChunk(float* l, float* r, int count)
 
     alignas(16) float saturated[kChunk], frzs[kChunk], feedA[kChunk], feedB[kChunk];
     saturateChunk<false>(l, r, count, saturated);
+    // Without modulation the glides come to rest at the lines' own delays: every read of the chunk is then at
+    // the same delay (the random oscillators still step).
+    const bool resting =
+        depth == 0.0f && lineA.restsAt(P2::lineAMs * msScale) && lineB.restsAt(P2::lineBMs * msScale);
+    if (resting)
+    {
+        lineB.readRunAtRest(0, feedB, count);
+        lineA.readRunAtRest(1, feedA, count);
+    }
     for (int s = 0; s < count; ++s)
     {
         const float frz = freeze.step();
         frzs[s] = frz;
         oscA.advanceShape(KX_QuadratureOsc::randSmooth);
         oscB.advanceShape(KX_QuadratureOsc::randSmooth);
+        const float tankGain = loopGain * (1.0f - frz) + frz;
+        if (resting)
+        {
+            feedB[s] = tankGain * feedB[s];
+            feedA[s] = tankGain * feedA[s];
+            continue;
+        }
         const auto a = static_cast<float>(oscA.value);
         const auto b = static_cast<float>(oscB.value);
-        const float tankGain = loopGain * (1.0f - frz) + frz;
         feedB[s] = tankGain * lineB.readAhead((P2::lineBMs + guard(b * P2::lineBModMs * depth)) * msScale, s);
         // Half 2 reads line A after half 1 has written it in the same sample: one write further on.
         feedA[s] =
