@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace tessmark
@@ -211,12 +212,18 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, int ready, int end, T
     // tanh are the library's, inlined.
     alignas(16) float readL[kTankChunk], readR[kTankChunk], tL[kTankChunk]{}, tR[kTankChunk]{};
     int wl = lineL.writeIndex, wr = lineR.writeIndex;
+    // The held random changes a few times a second: the targets are only worked out again then.
+    float lastOffset = std::numeric_limits<float>::quiet_NaN();
     for (int s = 0; s < count; ++s)
     {
         lfo.advanceRandomHold();
         const float o = (static_cast<float>(lfo.heldUnipolar) * 0.25f - 0.125f) * depth;
-        lineL.setDelayMs(FlowConstants::lineMs + static_cast<double>(o));
-        lineR.setDelayMs(FlowConstants::lineMs - static_cast<double>(o));
+        if (!(o == lastOffset))
+        {
+            lastOffset = o;
+            lineL.setDelayMs(FlowConstants::lineMs + static_cast<double>(o));
+            lineR.setDelayMs(FlowConstants::lineMs - static_cast<double>(o));
+        }
         readL[s] = glidesplit::read(lineL, wl);
         readR[s] = glidesplit::read(lineR, wr);
         wl = glidesplit::advance(lineL, wl);
