@@ -89,14 +89,18 @@ public:
 
     /** advanceShape(randSmooth) count times, out[j] taking the value of step j: the state stays in registers
         between draws, so the steps form one short chain instead of one through memory. */
-    void smoothRandomRun(float* out, int count)
+    void smoothRandomRun(float* out, int count) { smoothRandomSteps(out, count); }
+
+    /** The same steps without the values (out may be null), for a random that is multiplied by zero. */
+    void smoothRandomSteps(float* out, int count)
     {
         float current = smoothCurrent, p = phase;
         const auto size = static_cast<float>(tableSize);
         for (int j = 0; j < count; ++j)
         {
             current = randomTarget * smoothB + current * smoothA;
-            out[j] = current;
+            if (out != nullptr)
+                out[j] = current;
             p += increment;
             if (p >= size)
             {

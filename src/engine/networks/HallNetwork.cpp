@@ -393,12 +393,11 @@ float HallNetwork::nextLineTarget(size_t i)
 void HallNetwork::lineTargets(float (*target)[HC::kBranches], int count)
 {
     // The smoothed random runs once per branch, four steps per sample.
-    float* const steps = &target[0][0];
-    oscC.smoothRandomRun(steps, count * HC::kBranches);
     const double samplesPerMs = rate * 0.001;
     if (modDepth == 0.0f)
     {
-        // Without modulation the steps are multiplied by zero: every target is the line's own delay.
+        // Without modulation the steps are multiplied by zero: every target is the line's own delay, and
+        // the caller takes the random's steps where their chain overlaps other work.
         float still[HC::kBranches];
         for (size_t i = 0; i < HC::kBranches; ++i)
             still[i] = static_cast<float>(static_cast<double>(HC::lineMs[i]) * samplesPerMs);
@@ -407,6 +406,7 @@ void HallNetwork::lineTargets(float (*target)[HC::kBranches], int count)
                 target[s][i] = still[i];
         return;
     }
+    oscC.smoothRandomRun(&target[0][0], count * HC::kBranches);
     for (int s = 0; s < count; ++s)
         for (size_t i = 0; i < HC::kBranches; ++i)
             target[s][i] = static_cast<float>(
@@ -523,6 +523,7 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     // The lines' modulated targets, then their reads four lines wide.
     alignas(16) float target[kChunk][HC::kBranches], o[kChunk][HC::kBranches];
     lineTargets(target, count);
+    const bool stillLines = modDepth == 0.0f; // the random's steps are then still to take
     GlideDelay* const lines[HC::kBranches] = {&branches[0].line, &branches[1].line, &branches[2].line,
                                               &branches[3].line};
     glidesplit::readFour(lines, target[0], o[0], HC::kBranches, count);
@@ -631,6 +632,9 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
         _mm_store_ps(u1[0], libraryTanh4(_mm_load_ps(y2[0])));
     for (int t = 0; t < count + 2; ++t)
     {
+        // Without modulation the line random's steps (unused values) ride along here, one branch's each.
+        if (stillLines && t < count)
+            oscC.smoothRandomSteps(nullptr, static_cast<int>(HC::kBranches));
         const bool high = t < count, mid = t >= 1 && t <= count, low = t >= 2, ahead = t < nextCount;
         __m128 x[5], y[5], vHigh = none, vLow = none, vIn = none;
         // The three filters' own tanh first: the recursions wait on those.
@@ -669,6 +673,8 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     for (int s = count + 2; s < nextCount; ++s)
         ringInputStep(nextL, nextR, s, next);
 #else
+    if (stillLines)
+        oscC.smoothRandomSteps(nullptr, count * static_cast<int>(HC::kBranches));
     libraryTanhN(&y2[0][0], &u1[0][0], count * HC::kBranches);
     for (int s = 0; s < count; ++s)
     {
