@@ -14,6 +14,7 @@ using K = FormantConstants;
 void FormantNetwork::prepare(double newRate)
 {
     rate = newRate;
+    lastFrequency.fill(-1.0f); // a new rate: the first sample divides again
     freeze.setTime(K::kFreezeSeconds, rate);
     freeze.current = 0.0f;
 
@@ -136,8 +137,14 @@ float FormantNetwork::formantStep(float sum, float lowPassed)
     for (size_t k = 0; k < kFormants; ++k)
     {
         const float f = frequency[k] + u * frequency[k] * 0.5f * modDepth;
-        const double fc = static_cast<double>(f) / rate;
-        // Without modulation the design would come out the same every sample.
+        // Without modulation the frequency, and so the design, stays the same every sample: then neither
+        // the division nor the design is repeated.
+        if (f != lastFrequency[k])
+        {
+            lastFrequency[k] = f;
+            lastFc[k] = static_cast<double>(f) / rate;
+        }
+        const double fc = lastFc[k];
         if (fc != bandA[k].Fc || q != bandA[k].Q)
             designBand(k, fc);
         const auto y = static_cast<float>(bandB[k].process(bandA[k].process(in)));

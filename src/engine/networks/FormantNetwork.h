@@ -75,6 +75,9 @@ public:
     std::array<float, kFormants> levelGain{}; // 10^(L/20), 0 at or below -100 dB
     double q = FormantConstants::kPreparedQ;
     std::array<Biquad, kFormants> bandA, bandB;
+    // Each band's last frequency (Hz, -1 for none yet) and its ratio to the rate.
+    std::array<float, kFormants> lastFrequency{-1.0f, -1.0f, -1.0f};
+    std::array<double, kFormants> lastFc{};
     HallNetwork hall; // its own coefficient update never runs: input gain, input filter and EQs stay prepared
     float hallGain = 0.75f;
 
