@@ -2,6 +2,7 @@
 
 #include "dsp/ChunkAhead.h"
 #include "dsp/FastMath.h"
+#include "dsp/FourTaps.h"
 #include "dsp/GlideDelaySplit.h"
 
 #include <algorithm>
@@ -234,23 +235,8 @@ template <typename Allpass> struct AllpassLanes
                 const __m128i m = _mm_cvttps_epi32(p);
                 const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(m));
                 const __m128i m0 = wrapDown(m), m1 = wrapDown(_mm_add_epi32(m, oneI));
-                const int first = _mm_cvtsi128_si32(m0);
-                const __m128i run = _mm_add_epi32(_mm_set1_epi32(first), steps);
                 __m128 earlier, later;
-                if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(m0, run),
-                                                    _mm_cmpeq_epi32(m1, _mm_add_epi32(run, oneI)))) == 0xffff)
-                {
-                    earlier = _mm_loadu_ps(mem + first);
-                    later = _mm_loadu_ps(mem + first + 1);
-                }
-                else
-                {
-                    alignas(16) int i0[4], i1[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(i0), m0);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(i1), m1);
-                    earlier = _mm_setr_ps(mem[i0[0]], mem[i0[1]], mem[i0[2]], mem[i0[3]]);
-                    later = _mm_setr_ps(mem[i1[0]], mem[i1[1]], mem[i1[2]], mem[i1[3]]);
-                }
+                loadFourTaps(mem, m0, m1, 1, earlier, later);
                 const __m128 r = _mm_add_ps(_mm_mul_ps(f, later), _mm_mul_ps(_mm_sub_ps(one, f), earlier));
                 const __m128 v = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(negC, r), in[j]), tenth), tenth);
                 if (w0 + 4 <= capacity)

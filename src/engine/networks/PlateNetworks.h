@@ -3,6 +3,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/FastMath.h"
 #include "dsp/FixedAllpass.h"
+#include "dsp/FourTaps.h"
 #include "dsp/GlideDelay.h"
 #include "dsp/GlideDelaySplit.h"
 #include "dsp/ModAllpass.h"
@@ -128,23 +129,8 @@ struct PlateTankLine
             const __m128i below = _mm_sub_epi32(m, oneI);
             const __m128i i1 =
                 _mm_add_epi32(below, _mm_and_si128(_mm_cmplt_epi32(below, _mm_setzero_si128()), capI));
-            const int first = _mm_cvtsi128_si32(i0);
-            const __m128i run = _mm_add_epi32(_mm_set1_epi32(first), steps);
             __m128 newer, older;
-            if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(i0, run),
-                                                _mm_cmpeq_epi32(i1, _mm_sub_epi32(run, oneI)))) == 0xffff)
-            {
-                newer = _mm_loadu_ps(buffer + first);
-                older = _mm_loadu_ps(buffer + first - 1);
-            }
-            else
-            {
-                alignas(16) int a0[4], a1[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(a0), i0);
-                _mm_store_si128(reinterpret_cast<__m128i*>(a1), i1);
-                newer = _mm_setr_ps(buffer[a0[0]], buffer[a0[1]], buffer[a0[2]], buffer[a0[3]]);
-                older = _mm_setr_ps(buffer[a1[0]], buffer[a1[1]], buffer[a1[2]], buffer[a1[3]]);
-            }
+            loadFourTaps(buffer, i0, i1, -1, newer, older);
             _mm_storeu_ps(out + s, _mm_add_ps(_mm_mul_ps(f, newer),
                                               _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), older)));
         }
