@@ -70,9 +70,9 @@ public:
     void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
 
     /** A saturating filter of whoever feeds the ring, stepped in a free lane of the ring's input filter
-        two chunks ahead of the ring, so that its recursion waits beside the ring's instead of on its own.
-        The feeder writes the ring's input of its first samples before the ring runs and hands the rest
-        over as the lane filters it. */
+        (beside the ring's first input stage, then two chunks ahead of the ring), so that its recursion
+        waits beside the ring's instead of on its own. The feeder writes the ring's input of its first
+        chunk before the ring runs and is handed the rest as the lane filters it. */
     class Feeder
     {
     public:
