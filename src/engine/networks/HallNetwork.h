@@ -169,7 +169,8 @@ private:
     SampleStart ringStart(float in, float frz, float loopGain);
     /** Branch i's line: one smoothed-random step; returns the line's delay target. */
     float nextLineTarget(size_t i);
-    /** nextLineTarget for every branch and sample of a chunk. */
+    /** nextLineTarget for every branch and sample of a chunk. Without modulation the targets are the
+        lines' own delays and the random is not stepped: the caller takes those steps (see processChunk). */
     void lineTargets(float (*target)[HallConstants::kBranches], int count);
     /** The same, then one glide step towards the target; returns the delay. */
     float nextLineDelay(size_t i);
