@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FourTaps.h"
 #include "dsp/GlideDelay.h"
 
 #include <algorithm>
@@ -90,6 +91,56 @@ inline void writeRun(GlideDelay& line, const float* x, const float* y, int strid
     line.lastOutput = y[last];
     line.writeIndex = w;
     line.writeIndexF = static_cast<float>(w);
+}
+
+/** Whether the glide has come to rest at its target: one more step leaves it where it is, so every read of
+    a run is at the same delay. */
+inline bool restsAt(const GlideDelay& line)
+{
+    const float current = line.glide.current;
+    return line.glide.target * line.glide.b + current * line.glide.a == current;
+}
+
+/** The read of the sample `ahead` writes from now for a glide at rest (restsAt), with a delay that stays
+    clear of the pass-through threshold and of the slots written meanwhile (runFits). */
+inline float readAheadAtRest(const GlideDelay& line, int ahead)
+{
+    const int w = line.writeIndex + ahead;
+    return readAt(line, w > line.capacity ? w - line.capacity : w, guard(line.glide.current));
+}
+
+/** readAheadAtRest(line, ahead + s) into out[s] for count samples: four at a time, the same arithmetic
+    (the delay stays inside the memory, so a position needs at most one wrap). */
+inline void readRunAtRest(const GlideDelay& line, int ahead, float* out, int count)
+{
+    int s = 0;
+#if defined(__SSE2__)
+    const int capacity = line.capacity;
+    const float* const buffer = line.buffer.data();
+    const __m128 d = _mm_set1_ps(guard(line.glide.current));
+    const __m128 capF = _mm_set1_ps(static_cast<float>(capacity));
+    const __m128i capI = _mm_set1_epi32(capacity), oneI = _mm_set1_epi32(1);
+    const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
+    for (; s + 4 <= count; s += 4)
+    {
+        __m128i w = _mm_add_epi32(_mm_set1_epi32(line.writeIndex + ahead + s), steps);
+        w = _mm_sub_epi32(w, _mm_and_si128(_mm_cmpgt_epi32(w, capI), capI));
+        __m128 p = _mm_sub_ps(_mm_cvtepi32_ps(w), d);
+        p = _mm_add_ps(p, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), capF));
+        const __m128i m = _mm_cvttps_epi32(p);
+        const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(m));
+        const __m128i i0 = _mm_sub_epi32(m, _mm_andnot_si128(_mm_cmplt_epi32(m, capI), capI));
+        const __m128i below = _mm_sub_epi32(m, oneI);
+        const __m128i i1 =
+            _mm_add_epi32(below, _mm_and_si128(_mm_cmplt_epi32(below, _mm_setzero_si128()), capI));
+        __m128 newer, older;
+        loadFourTaps(buffer, i0, i1, -1, newer, older);
+        _mm_storeu_ps(out + s,
+                      _mm_add_ps(_mm_mul_ps(f, newer), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), older)));
+    }
+#endif
+    for (; s < count; ++s)
+        out[s] = readAheadAtRest(line, ahead + s);
 }
 
 /** read() and advance() for four lines side by side over count samples, the lanes of one vector where the

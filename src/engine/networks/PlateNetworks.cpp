@@ -160,13 +160,18 @@ float advancePhase(KX_QuadratureOsc& osc)
 void PlateNetworkBase::writeTankAndOutput(const float* out1, const float* out2, float* l, float* r, int count)
 {
     // A 0 dB EQ at rest returns its input exactly: skip it.
-    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
+    lineA.writeRun(out1, count);
+    lineB.writeRun(out2, count);
+    if (eqL.passesThrough() && eqR.passesThrough())
+    {
+        std::copy(out1, out1 + count, l);
+        std::copy(out2, out2 + count, r);
+        return;
+    }
     for (int s = 0; s < count; ++s)
     {
-        lineA.write(out1[s]);
-        lineB.write(out2[s]);
-        l[s] = eqPass ? out1[s] : static_cast<float>(eqL.process(static_cast<double>(out1[s])));
-        r[s] = eqPass ? out2[s] : static_cast<float>(eqR.process(static_cast<double>(out2[s])));
+        l[s] = static_cast<float>(eqL.process(static_cast<double>(out1[s])));
+        r[s] = static_cast<float>(eqR.process(static_cast<double>(out2[s])));
     }
 }
 
@@ -413,7 +418,7 @@ void Plate2Network::processChunk(float* l, float* r, int count)
     const float depth = modDepth * loopGain;
 
     alignas(16) float saturated[kChunk], frzs[kChunk], feedA[kChunk], feedB[kChunk];
-    saturateChunk<false>(l, r, count, saturated);
+    saturateChunk<true>(l, r, count, saturated);
     // Without modulation the glides come to rest at the lines' own delays: every read of the chunk is then at
     // the same delay (the random oscillators still step).
     const bool resting =
@@ -423,7 +428,21 @@ void Plate2Network::processChunk(float* l, float* r, int count)
         lineB.readRunAtRest(0, feedB, count);
         lineA.readRunAtRest(1, feedA, count);
     }
-    for (int s = 0; s < count; ++s)
+    // Resting lines with the freeze settled need nothing from the oscillators or the freeze per sample: the
+    // oscillators then step inside the filter loop below, in the shadow of its divisions.
+    const float frozen = freeze.current;
+    const bool steady = resting && freeze.target * freeze.b + frozen * freeze.a == frozen;
+    if (steady)
+    {
+        const float tankGain = loopGain * (1.0f - frozen) + frozen;
+        for (int s = 0; s < count; ++s)
+        {
+            frzs[s] = frozen;
+            feedB[s] = tankGain * feedB[s];
+            feedA[s] = tankGain * feedA[s];
+        }
+    }
+    for (int s = 0; s < count && !steady; ++s)
     {
         const float frz = freeze.step();
         frzs[s] = frz;
@@ -443,8 +462,8 @@ void Plate2Network::processChunk(float* l, float* r, int count)
         feedA[s] =
             tankGain * lineA.readAhead((P2::lineAMs + guard(a * P2::lineAModMs * depth)) * msScale, s + 1);
     }
-    libraryTanhN(feedA, count);
-    libraryTanhN(feedB, count);
+    fastTanhN(feedA, feedA, count);
+    fastTanhN(feedB, feedB, count);
 
     // The three filter recursions (input, both tank halves) side by side; then the smoothing one-poles,
     // which only look one input back, and the allpasses and delays, which all read back further than a
@@ -452,34 +471,48 @@ void Plate2Network::processChunk(float* l, float* r, int count)
     alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
     for (int s = 0; s < count; ++s)
     {
-        x[s] = inputStep<false>(l[s] + r[s], saturated[s], frzs[s]);
-        half1In[s] = satOnePoleLibraryStep(tankFilter1, feedB[s]);
-        half2In[s] = satOnePoleLibraryStep(tankFilter2, feedA[s]);
+        x[s] = inputStep<true>(l[s] + r[s], saturated[s], frzs[s]);
+        half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
+        half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
+        if (steady)
+        {
+            oscA.advanceShape(KX_QuadratureOsc::randSmooth);
+            oscB.advanceShape(KX_QuadratureOsc::randSmooth);
+        }
     }
     // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
-    for (int s = 0; s < count; ++s)
-    {
-        const float frz = frzs[s];
-        const float u0 = P2::inputFresh * x[s];
-        x[s] = x[s] * frz + (P2::inputOld * s0 + u0) * (1.0f - frz);
-        s0 = u0;
-    }
-    diffuseChunk(x, count);
+    alignas(16) float smoothed[kChunk];
+    smoothed[0] = x[0] * frzs[0] + (P2::inputOld * s0 + P2::inputFresh * x[0]) * (1.0f - frzs[0]);
+    for (int s = 1; s < count; ++s)
+        smoothed[s] = x[s] * frzs[s] +
+                      (P2::inputOld * (P2::inputFresh * x[s - 1]) + P2::inputFresh * x[s]) * (1.0f - frzs[s]);
+    s0 = P2::inputFresh * x[count - 1];
+    diffuseChunk(smoothed, count);
 
     const auto runHalf = [&](float* in, ModAllpass& first, GlideDelay& delay, float& smoothing, float fresh,
                              float old, FixedAllpass& last)
     {
         for (int s = 0; s < count; ++s)
-            in[s] = x[s] + in[s];
+            in[s] = smoothed[s] + in[s];
         stillAllpassRun(first, in, count, PC::diffusion);
-        for (int s = 0; s < count; ++s)
+        // The delay never moves: once its glide has settled, the chunk's reads all precede its writes.
+        alignas(16) float q[kChunk]{};
+        if (glidesplit::restsAt(delay) &&
+            glidesplit::runFits(delay, count, delay.glide.target, delay.glide.target))
         {
-            const float frz = frzs[s];
-            const float q = delay.process(in[s], 0.0f);
-            const float u = fresh * q;
-            in[s] = q * frz + (old * smoothing + u) * (1.0f - frz);
-            smoothing = u;
+            glidesplit::readRunAtRest(delay, 0, q, count);
+            glidesplit::writeRun(delay, in, q, 1, count, 1.0f);
         }
+        else
+        {
+            for (int s = 0; s < count; ++s)
+                q[s] = delay.process(in[s], 0.0f);
+        }
+        // smoothing is the previous sample's fresh part: written out, the loop runs across samples.
+        in[0] = q[0] * frzs[0] + (old * smoothing + fresh * q[0]) * (1.0f - frzs[0]);
+        for (int s = 1; s < count; ++s)
+            in[s] = q[s] * frzs[s] + (old * (fresh * q[s - 1]) + fresh * q[s]) * (1.0f - frzs[s]);
+        smoothing = fresh * q[count - 1];
         last.processSpan(in, count, PC::diffusion);
     };
     runHalf(half1In, half1First, half1Delay, s1, P2::half1Fresh, P2::half1Old, half1Last);
@@ -499,7 +532,7 @@ void Plate2Network::processSamples(float* l, float* r, int count)
         const float sum = l[s] + r[s];
         const float frz = freeze.step();
         const float k = 1.0f - frz;
-        const float in = inputStep<false>(sum, libraryTanh(sum), frz);
+        const float in = inputStep<true>(sum, fastTanh(sum), frz);
         // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
         const float u0 = P2::inputFresh * in;
         const float x = diffuse(in * frz + (P2::inputOld * s0 + u0) * k);
@@ -512,7 +545,7 @@ void Plate2Network::processSamples(float* l, float* r, int count)
 
         // Half 1 reads line B (written last sample by half 2) and writes line A.
         const float rB = lineB.read((P2::lineBMs + guard(b * P2::lineBModMs * depth)) * msScale);
-        const float h1 = tankFeed(tankFilter1, rB, tankGain);
+        const float h1 = fastTankFeed(tankFilter1, rB, tankGain);
         const float q1 = half1Delay.process(stillAllpass(half1First, x + h1, PC::diffusion), 0.0f);
         const float u1 = P2::half1Fresh * q1;
         const float z1 = q1 * frz + (P2::half1Old * s1 + u1) * k;
@@ -522,7 +555,7 @@ void Plate2Network::processSamples(float* l, float* r, int count)
 
         // Half 2 reads line A after this sample's write, then writes line B.
         const float rA = lineA.read((P2::lineAMs + guard(a * P2::lineAModMs * depth)) * msScale);
-        const float h2 = tankFeed(tankFilter2, rA, tankGain);
+        const float h2 = fastTankFeed(tankFilter2, rA, tankGain);
         const float q2 = half2Delay.process(stillAllpass(half2First, x + h2, PC::diffusion), 0.0f);
         const float u2 = P2::half2Fresh * q2;
         const float z2 = q2 * frz + (P2::half2Old * s2 + u2) * k;

@@ -3,7 +3,6 @@
 #include "dsp/Biquad.h"
 #include "dsp/FastMath.h"
 #include "dsp/FixedAllpass.h"
-#include "dsp/FourTaps.h"
 #include "dsp/GlideDelay.h"
 #include "dsp/GlideDelaySplit.h"
 #include "dsp/ModAllpass.h"
@@ -93,50 +92,16 @@ struct PlateTankLine
     bool restsAt(float targetSamples)
     {
         memory.glide.target = targetSamples;
-        const float current = memory.glide.current;
-        return targetSamples * memory.glide.b + current * memory.glide.a == current;
+        return glidesplit::restsAt(memory);
     }
 
     /** readAhead for a glide at rest. */
-    float readAheadAtRest(int ahead) const
-    {
-        const int w = memory.writeIndex + ahead;
-        return glidesplit::readAt(memory, w > memory.capacity ? w - memory.capacity : w,
-                                  guard(memory.glide.current));
-    }
+    float readAheadAtRest(int ahead) const { return glidesplit::readAheadAtRest(memory, ahead); }
 
-    /** readAheadAtRest(ahead + s) into out[s] for count samples: four at a time, the same arithmetic (the
-        delay stays inside the memory, so a position needs at most one wrap). */
+    /** readAheadAtRest(ahead + s) into out[s] for count samples. */
     void readRunAtRest(int ahead, float* out, int count) const
     {
-        int s = 0;
-#if defined(__SSE2__)
-        const int capacity = memory.capacity;
-        const float* const buffer = memory.buffer.data();
-        const __m128 d = _mm_set1_ps(guard(memory.glide.current));
-        const __m128 capF = _mm_set1_ps(static_cast<float>(capacity));
-        const __m128i capI = _mm_set1_epi32(capacity), oneI = _mm_set1_epi32(1);
-        const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
-        for (; s + 4 <= count; s += 4)
-        {
-            __m128i w = _mm_add_epi32(_mm_set1_epi32(memory.writeIndex + ahead + s), steps);
-            w = _mm_sub_epi32(w, _mm_and_si128(_mm_cmpgt_epi32(w, capI), capI));
-            __m128 p = _mm_sub_ps(_mm_cvtepi32_ps(w), d);
-            p = _mm_add_ps(p, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), capF));
-            const __m128i m = _mm_cvttps_epi32(p);
-            const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(m));
-            const __m128i i0 = _mm_sub_epi32(m, _mm_andnot_si128(_mm_cmplt_epi32(m, capI), capI));
-            const __m128i below = _mm_sub_epi32(m, oneI);
-            const __m128i i1 =
-                _mm_add_epi32(below, _mm_and_si128(_mm_cmplt_epi32(below, _mm_setzero_si128()), capI));
-            __m128 newer, older;
-            loadFourTaps(buffer, i0, i1, -1, newer, older);
-            _mm_storeu_ps(out + s, _mm_add_ps(_mm_mul_ps(f, newer),
-                                              _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), older)));
-        }
-#endif
-        for (; s < count; ++s)
-            out[s] = readAheadAtRest(ahead + s);
+        glidesplit::readRunAtRest(memory, ahead, out, count);
     }
 
     float read(float targetSamples)
@@ -146,6 +111,27 @@ struct PlateTankLine
         if (d <= 0.0001f)
             return lastWritten; // no delay: the newest value, as a glide delay passes its input through
         return glidesplit::readAt(memory, memory.writeIndex, d);
+    }
+
+    /** write() for count values in a row, in stretches between the memory's wrap points. */
+    void writeRun(const float* values, int count)
+    {
+        if (count <= 0)
+            return;
+        float* const buffer = memory.buffer.data();
+        int w =
+            memory.writeIndex >= memory.capacity ? memory.writeIndex - memory.capacity : memory.writeIndex;
+        for (int done = 0; done < count;)
+        {
+            const int stretch = std::min(count - done, memory.capacity - w);
+            std::copy(values + done, values + done + stretch, buffer + w);
+            done += stretch;
+            w += stretch;
+            if (done < count)
+                w = 0;
+        }
+        memory.writeIndex = w;
+        lastWritten = values[count - 1];
     }
 
     void write(float value)
