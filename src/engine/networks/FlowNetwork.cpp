@@ -212,9 +212,25 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, int ready, int end, T
     // tanh are the library's, inlined.
     alignas(16) float readL[kTankChunk], readR[kTankChunk], tL[kTankChunk]{}, tR[kTankChunk]{};
     int wl = lineL.writeIndex, wr = lineR.writeIndex;
+    // Without modulation the targets stay at the lines' own delay: once the glides have settled there,
+    // every read of the chunk is at the same delay, four at a time (the held random still steps).
+    bool resting = false;
+    if (depth == 0.0f)
+    {
+        lineL.setDelayMs(FlowConstants::lineMs);
+        lineR.setDelayMs(FlowConstants::lineMs);
+        resting = glidesplit::restsAt(lineL) && glidesplit::restsAt(lineR);
+    }
+    if (resting)
+    {
+        for (int s = 0; s < count; ++s)
+            lfo.advanceRandomHold();
+        glidesplit::readRunAtRest(lineL, 0, readL, count);
+        glidesplit::readRunAtRest(lineR, 0, readR, count);
+    }
     // The held random changes a few times a second: the targets are only worked out again then.
     float lastOffset = std::numeric_limits<float>::quiet_NaN();
-    for (int s = 0; s < count; ++s)
+    for (int s = 0; s < count && !resting; ++s)
     {
         lfo.advanceRandomHold();
         const float o = (static_cast<float>(lfo.heldUnipolar) * 0.25f - 0.125f) * depth;
@@ -310,14 +326,18 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, int ready, int end, T
 void FlowNetwork::writeLines(const float* l, const float* r, const float* readL, const float* readR,
                              int count)
 {
-    for (int s = 0; s < count; ++s)
-    {
-        // What the lines took in at this sample: the previous sample's output.
-        glidesplit::write(lineL, previousL, readL[s]);
-        glidesplit::write(lineR, previousR, readR[s]);
-        previousL = l[s];
-        previousR = r[s];
-    }
+    if (count <= 0)
+        return;
+    // What the lines take in at a sample: the previous sample's output.
+    alignas(16) float intoL[kTankChunk], intoR[kTankChunk];
+    intoL[0] = previousL;
+    intoR[0] = previousR;
+    std::copy(l, l + count - 1, intoL + 1);
+    std::copy(r, r + count - 1, intoR + 1);
+    glidesplit::writeRun(lineL, intoL, readL, 1, count, 1.0f);
+    glidesplit::writeRun(lineR, intoR, readR, 1, count, 1.0f);
+    previousL = l[count - 1];
+    previousR = r[count - 1];
 }
 
 void FlowNetwork::tankSamples(float* l, float* r, int count, const TankInput& in)

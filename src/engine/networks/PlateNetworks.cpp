@@ -104,21 +104,11 @@ void PlateNetworkBase::updateCommon(const EngineValues& values)
     inputFilter.setCutoff(static_cast<double>(values.p2Plain));
 }
 
-template <bool FastTanh>
 void PlateNetworkBase::saturateChunk(const float* left, const float* right, int n, float* x)
 {
-    if constexpr (FastTanh)
-    {
-        for (int i = 0; i < n; ++i)
-            x[i] = left[i] + right[i];
-        fastTanhN(x, x, n);
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            x[i] = left[i] + right[i];
-        libraryTanhN(x, n);
-    }
+    for (int i = 0; i < n; ++i)
+        x[i] = left[i] + right[i];
+    fastTanhN(x, x, n);
 }
 
 bool PlateNetworkBase::tankLinesFit(int count, const TankLineTimes& t) const
@@ -159,9 +149,9 @@ float advancePhase(KX_QuadratureOsc& osc)
 
 void PlateNetworkBase::writeTankAndOutput(const float* out1, const float* out2, float* l, float* r, int count)
 {
-    // A 0 dB EQ at rest returns its input exactly: skip it.
     lineA.writeRun(out1, count);
     lineB.writeRun(out2, count);
+    // A 0 dB EQ at rest returns its input exactly: skip it.
     if (eqL.passesThrough() && eqR.passesThrough())
     {
         std::copy(out1, out1 + count, l);
@@ -242,7 +232,7 @@ void Plate1Network::processChunk(float* l, float* r, int count)
     const double* sineTable = KX_QuadratureOsc::table(KX_QuadratureOsc::sine);
 
     alignas(16) float saturated[kChunk], frzs[kChunk], feedA[kChunk], feedB[kChunk];
-    saturateChunk<true>(l, r, count, saturated);
+    saturateChunk(l, r, count, saturated);
     // Without modulation the glides come to rest at the lines' own delays: then only the phases move on,
     // and every read of the chunk is at the same delay.
     if (depth == 0.0f && lineA.restsAt(P1::lineAMs * msScale) && lineB.restsAt(P1::lineBMs * msScale))
@@ -295,7 +285,7 @@ void Plate1Network::processChunk(float* l, float* r, int count)
     alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
     for (int s = 0; s < count; ++s)
     {
-        x[s] = inputStep<true>(l[s] + r[s], saturated[s], frzs[s]);
+        x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
         half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
         half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
     }
@@ -324,20 +314,20 @@ void Plate1Network::processSamples(float* l, float* r, int count)
     {
         const float sum = l[s] + r[s];
         const float frz = freeze.step();
-        const float x = diffuse(inputStep<true>(sum, fastTanh(sum), frz));
+        const float x = diffuse(inputStep(sum, fastTanh(sum), frz));
         const float a = readSine(oscA, sineTable);
         const float b = readSine(oscB, sineTable);
         const float tankGain = loopGain * (1.0f - frz) + frz;
 
         // Half 1 reads line B (written last sample by half 2) and writes line A.
         const float rB = lineB.read((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale);
-        const float h1 = fastTankFeed(tankFilter1, rB, tankGain);
+        const float h1 = tankFeed(tankFilter1, rB, tankGain);
         const float out1 = half1[1].process(half1[0].process(x + h1, PC::diffusion), PC::diffusion);
         lineA.write(out1);
 
         // Half 2 reads line A after this sample's write, then writes line B.
         const float rA = lineA.read((P1::lineAMs + guard(a * P1::lineAModMs * depth)) * msScale);
-        const float h2 = fastTankFeed(tankFilter2, rA, tankGain);
+        const float h2 = tankFeed(tankFilter2, rA, tankGain);
         const float out2 = half2[1].process(half2[0].process(x + h2, PC::diffusion), PC::diffusion);
         lineB.write(out2);
 
@@ -418,7 +408,7 @@ void Plate2Network::processChunk(float* l, float* r, int count)
     const float depth = modDepth * loopGain;
 
     alignas(16) float saturated[kChunk], frzs[kChunk], feedA[kChunk], feedB[kChunk];
-    saturateChunk<true>(l, r, count, saturated);
+    saturateChunk(l, r, count, saturated);
     // Without modulation the glides come to rest at the lines' own delays: every read of the chunk is then at
     // the same delay (the random oscillators still step).
     const bool resting =
@@ -468,10 +458,10 @@ void Plate2Network::processChunk(float* l, float* r, int count)
     // The three filter recursions (input, both tank halves) side by side; then the smoothing one-poles,
     // which only look one input back, and the allpasses and delays, which all read back further than a
     // chunk, stage by stage across it; last the line writes.
-    alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
+    alignas(16) float x[kChunk]{}, half1In[kChunk], half2In[kChunk];
     for (int s = 0; s < count; ++s)
     {
-        x[s] = inputStep<true>(l[s] + r[s], saturated[s], frzs[s]);
+        x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
         half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
         half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
         if (steady)
@@ -532,7 +522,7 @@ void Plate2Network::processSamples(float* l, float* r, int count)
         const float sum = l[s] + r[s];
         const float frz = freeze.step();
         const float k = 1.0f - frz;
-        const float in = inputStep<true>(sum, fastTanh(sum), frz);
+        const float in = inputStep(sum, fastTanh(sum), frz);
         // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
         const float u0 = P2::inputFresh * in;
         const float x = diffuse(in * frz + (P2::inputOld * s0 + u0) * k);
@@ -545,7 +535,7 @@ void Plate2Network::processSamples(float* l, float* r, int count)
 
         // Half 1 reads line B (written last sample by half 2) and writes line A.
         const float rB = lineB.read((P2::lineBMs + guard(b * P2::lineBModMs * depth)) * msScale);
-        const float h1 = fastTankFeed(tankFilter1, rB, tankGain);
+        const float h1 = tankFeed(tankFilter1, rB, tankGain);
         const float q1 = half1Delay.process(stillAllpass(half1First, x + h1, PC::diffusion), 0.0f);
         const float u1 = P2::half1Fresh * q1;
         const float z1 = q1 * frz + (P2::half1Old * s1 + u1) * k;
@@ -555,7 +545,7 @@ void Plate2Network::processSamples(float* l, float* r, int count)
 
         // Half 2 reads line A after this sample's write, then writes line B.
         const float rA = lineA.read((P2::lineAMs + guard(a * P2::lineAModMs * depth)) * msScale);
-        const float h2 = fastTankFeed(tankFilter2, rA, tankGain);
+        const float h2 = tankFeed(tankFilter2, rA, tankGain);
         const float q2 = half2Delay.process(stillAllpass(half2First, x + h2, PC::diffusion), 0.0f);
         const float u2 = P2::half2Fresh * q2;
         const float z2 = q2 * frz + (P2::half2Old * s2 + u2) * k;

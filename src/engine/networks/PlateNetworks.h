@@ -159,18 +159,15 @@ protected:
     /** The input stage runs this many samples ahead of the tank. */
     static constexpr int kChunk = 64;
 
-    /** tanh of the input sums over a chunk, ahead of the tank: nothing feeds back into them. FastTanh
-        picks the rational tanh over the library's exact one. */
-    template <bool FastTanh> void saturateChunk(const float* left, const float* right, int n, float* x);
+    /** The rational tanh of the input sums over a chunk, ahead of the tank: nothing feeds back into them. */
+    void saturateChunk(const float* left, const float* right, int n, float* x);
 
     /** The input high-pass and gain for one sample, given the sum of both channels, its tanh and the
         sample's freeze amount; returns the input before diffusion. It runs inside the tank's loop, whose
         independent work hides the latency of the filter's divisions. */
-    template <bool FastTanh> float inputStep(float sum, float saturated, float frz)
+    float inputStep(float sum, float saturated, float frz)
     {
-        const float lp =
-            FastTanh ? satOnePoleStep(inputFilter, saturated) : satOnePoleLibraryStep(inputFilter, saturated);
-        return PlateConstants::inputGain * (1.0f - frz) * (sum - lp);
+        return PlateConstants::inputGain * (1.0f - frz) * (sum - satOnePoleStep(inputFilter, saturated));
     }
 
     /** A plate's tank-line times (ms): base and modulation depth of each line. */
@@ -203,13 +200,9 @@ protected:
             stage.processSpan(x, n, PlateConstants::diffusion);
     }
 
-    /** tanh((loopGain k + frz) r) through a tank filter, exactly as the library tanh gives it. */
+    /** tanh((loopGain k + frz) r) through a tank filter: the rational tanh and the one-division filter
+        step. */
     static float tankFeed(SatOnePole& filter, float r, float gain)
-    {
-        return satOnePoleLibraryStep(filter, libraryTanh(gain * r));
-    }
-    /** The same with the rational tanh and the one-division filter step. */
-    static float fastTankFeed(SatOnePole& filter, float r, float gain)
     {
         return satOnePoleStep(filter, fastTanh(gain * r));
     }
@@ -275,8 +268,10 @@ private:
 };
 
 /** Plate 2. Per sample: four input allpasses, four tank allpasses, two glide delays, two tank-line reads,
-    three saturating filters (the library's tanh, inlined: the delays' input quantiser would carry any
-    approximation to within a few dB of the -90 dB bound), two biquads and two smoothed-random steps. */
+    three saturating filters, two biquads and two smoothed-random steps. The filters run on the rational
+    tanh, as Plate 1's do, though the delays' input quantiser carries any change inside them a long way:
+    the output stays about -92 dB from the library tanh's, where even a tanh exact to the last bit only
+    gets to -96 dB. With the library's, those three recursions were half the plate's cost. */
 class Plate2Network final : public PlateNetworkBase
 {
 public:
