@@ -180,8 +180,8 @@ void ShimmerNetwork::processSamples(float* left, float* right, int n)
         const float loopR = lineR.process(feedbackR, 0.0f) * g + right[i] * (1.0f - frz) * K::kInputGain;
 
         // Frozen, the tone filters drop out of the loop so the held tail keeps its brightness.
-        const float tL = satOnePoleLibraryStep(toneFilterL, libraryTanh(loopL));
-        const float tR = satOnePoleLibraryStep(toneFilterR, libraryTanh(loopR));
+        const float tL = satOnePoleStep(toneFilterL, fastTanh(loopL));
+        const float tR = satOnePoleStep(toneFilterR, fastTanh(loopR));
         const float l = loopL * frz + tL * (1.0f - frz);
         const float rr = loopR * frz + tR * (1.0f - frz);
 
@@ -282,15 +282,16 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
     }
 
     // The tone filters' input tanh over the chunk, then their recursions, beside the vibrato, the
-    // intervals' powers and the gates, which fill the recursions' waits.
+    // intervals' powers and the gates, which fill the recursions' waits. Both on the rational tanh, as in
+    // the per-sample loop, so the two paths agree bit for bit.
     alignas(16) float satL[kChunk], satR[kChunk];
-    libraryTanhN(loopAtL, satL, n);
-    libraryTanhN(loopAtR, satR, n);
+    fastTanhN(loopAtL, satL, n);
+    fastTanhN(loopAtR, satR, n);
     for (int i = 0; i < n; ++i)
     {
         const float frz = frzAt[i];
-        const float tL = satOnePoleLibraryStep(toneFilterL, satL[i]);
-        const float tR = satOnePoleLibraryStep(toneFilterR, satR[i]);
+        const float tL = satOnePoleStep(toneFilterL, satL[i]);
+        const float tR = satOnePoleStep(toneFilterR, satR[i]);
         l[i] = loopAtL[i] * frz + tL * (1.0f - frz);
         rr[i] = loopAtR[i] * frz + tR * (1.0f - frz);
 

@@ -37,7 +37,10 @@ struct ShimmerConstants
 /** Stereo loop with four pitch shifters: each recirculation shifts the tail again by Param 1 and
     Param 2 semitones. Per sample: four pitch shifters (two glide reads, two sine steps and a tanh
     each), sixteen allpasses, two glide delays, two saturating low-passes, two biquads, five smoothers
-    and up to two pow calls (one per interval pair). */
+    and up to two pow calls (one per interval pair). The low-passes run on the rational tanh with the
+    one-division step: with the library's they were a third of the cost, and the shifters' moving reads
+    carry any last-bit change in the loop to about -91 dB of the output, a tanh exact to the last bit
+    included, so the rational (-90.7 dB at worst) changes no more than rounding already does. */
 class ShimmerNetwork final : public ReverbNetwork
 {
 public:
