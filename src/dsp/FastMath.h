@@ -2,6 +2,7 @@
 
 #include "dsp/SatOnePole.h"
 
+#include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,6 +33,19 @@ inline float numerator(float x2)
     const float hi = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
     const float top = -2.76076847742355e-16f * x4;
     return lo + x4 * (mid + x4 * (hi + top));
+}
+
+/** The same numerator with one multiply-add level less, for the filter step that waits on it: the two
+    halves of the polynomial meet only at the end. Rounds differently from numerator() in the last place. */
+inline float numeratorForRecursion(float x2)
+{
+    const float x4 = x2 * x2;
+    const float x8 = x4 * x4;
+    const float lo = 4.89352455891786e-03f + 6.37261928875436e-04f * x2;
+    const float mid = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
+    const float hi = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
+    const float top = -2.76076847742355e-16f * x4;
+    return (lo + x4 * mid) + x8 * (hi + top);
 }
 
 /** Denominator in x squared. */
@@ -111,12 +125,14 @@ inline float satOnePoleStep(SatOnePole& f, float u)
     const float A = v * f.G;
     const float absA = std::fabs(A);
     const bool beyond = absA > fasttanh::kClamp;
-    const float ac = beyond ? fasttanh::kClamp : absA;
+    const float ac = std::min(absA, fasttanh::kClamp);
     const float a2 = ac * ac;
-    const float num = fasttanh::numerator(a2) * (beyond ? fasttanh::kClamp : 1.0f);
+    const float num = fasttanh::numeratorForRecursion(a2);
+    // Beyond the clamp the numerator's factor rides on g, off the numerator's path.
+    const float gs = beyond ? f.g * fasttanh::kClamp : f.g;
     const float den = fasttanh::denominator(a2) * (beyond ? absA : 1.0f);
     // k = num / den; y = v / (k g + 1) = v den / (num g + den).
-    const float y = v * den / (num * f.g + den);
+    const float y = v * den / (num * gs + den);
     f.s = 2.0f * y - f.s;
     return y;
 }
