@@ -690,6 +690,7 @@ struct SatOnePoleLanes4
 {
     alignas(16) float s[4] = {};
     alignas(16) float g[4] = {};
+    alignas(16) float G[4] = {};
 
     void load(const SatOnePole* const filters[4])
     {
@@ -697,6 +698,7 @@ struct SatOnePoleLanes4
         {
             s[i] = filters[i]->s;
             g[i] = filters[i]->g;
+            G[i] = filters[i]->G;
         }
     }
 
@@ -758,6 +760,40 @@ struct SatOnePoleLanes4
         const __m128 k = _mm_or_ps(_mm_and_ps(zero, one), _mm_andnot_ps(zero, _mm_div_ps(t, a)));
         const __m128 y = _mm_div_ps(v, _mm_add_ps(_mm_mul_ps(k, gv), one));
         _mm_store_ps(s, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), y), _mm_load_ps(s)));
+        return y;
+    }
+#endif
+
+#if defined(__SSE2__)
+    /** satOnePoleStep(lane, u) for the four lanes at once, bit for bit (the same operations in the same
+        order): one vector division. */
+    __m128 stepRational(__m128 u)
+    {
+        const auto k = [](float c) { return _mm_set1_ps(c); };
+        const __m128 gv = _mm_load_ps(g), sv = _mm_load_ps(s);
+        const __m128 v = _mm_add_ps(_mm_mul_ps(u, gv), sv);
+        const __m128 A = _mm_mul_ps(v, _mm_load_ps(G));
+        const __m128 absA = _mm_and_ps(A, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+        const __m128 clamp = k(fasttanh::kClamp);
+        const __m128 beyond = _mm_cmpgt_ps(absA, clamp);
+        const __m128 ac = _mm_min_ps(clamp, absA); // a NaN stays, as in std::min(absA, clamp)
+        const __m128 a2 = _mm_mul_ps(ac, ac);
+        const __m128 x4 = _mm_mul_ps(a2, a2);
+        const __m128 x8 = _mm_mul_ps(x4, x4);
+        const __m128 lo = _mm_add_ps(k(4.89352455891786e-03f), _mm_mul_ps(k(6.37261928875436e-04f), a2));
+        const __m128 mid = _mm_add_ps(k(1.48572235717979e-05f), _mm_mul_ps(k(5.12229709037114e-08f), a2));
+        const __m128 hi = _mm_add_ps(k(-8.60467152213735e-11f), _mm_mul_ps(k(2.00018790482477e-13f), a2));
+        const __m128 top = _mm_mul_ps(k(-2.76076847742355e-16f), x4);
+        const __m128 num =
+            _mm_add_ps(_mm_add_ps(lo, _mm_mul_ps(x4, mid)), _mm_mul_ps(x8, _mm_add_ps(hi, top)));
+        const __m128 gs = _mm_or_ps(_mm_and_ps(beyond, _mm_mul_ps(gv, clamp)), _mm_andnot_ps(beyond, gv));
+        const __m128 den0 = _mm_add_ps(
+            _mm_add_ps(k(4.89352518554385e-03f), _mm_mul_ps(k(2.26843463243900e-03f), a2)),
+            _mm_mul_ps(x4, _mm_add_ps(k(1.18534705686654e-04f), _mm_mul_ps(k(1.19825839466702e-06f), a2))));
+        const __m128 den =
+            _mm_mul_ps(den0, _mm_or_ps(_mm_and_ps(beyond, absA), _mm_andnot_ps(beyond, k(1.0f))));
+        const __m128 y = _mm_div_ps(_mm_mul_ps(v, den), _mm_add_ps(_mm_mul_ps(num, gs), den));
+        _mm_store_ps(s, _mm_sub_ps(_mm_mul_ps(k(2.0f), y), sv));
         return y;
     }
 #endif

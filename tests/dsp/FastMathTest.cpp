@@ -304,5 +304,47 @@ TEST(FastTanh, SaturatingStepFollowsThePlainStep)
     }
 }
 
+#if defined(__SSE2__)
+TEST(FastTanh, FourFilterLanesAreTheOneDivisionSteps)
+{
+    SatOnePole plain[4];
+    const double hz[4] = {20.0, 40.0, 1500.0, 19000.0};
+    for (int i = 0; i < 4; ++i)
+    {
+        plain[i].prepare(48000.0);
+        plain[i].setCutoff(hz[i]);
+    }
+    SatOnePole copies[4] = {plain[0], plain[1], plain[2], plain[3]};
+    SatOnePole* const filters[4] = {&copies[0], &copies[1], &copies[2], &copies[3]};
+    SatOnePoleLanes4 lanes;
+    lanes.load(filters);
+    uint32_t seed = 7u;
+    for (int n = 0; n < 20000; ++n)
+    {
+        alignas(16) float u[4], y[4];
+        for (auto& v : u)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            // Up to 40 drives every lane past the clamp now and then; zeros and a NaN stay what they are.
+            v = 40.0f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        }
+        if (n % 7 == 0)
+            u[n % 4] = 0.0f;
+        if (n == 19999)
+            u[2] = std::numeric_limits<float>::quiet_NaN();
+        _mm_store_ps(y, lanes.stepRational(_mm_load_ps(u)));
+        for (int i = 0; i < 4; ++i)
+        {
+            const float expected = satOnePoleStep(plain[i], u[i]);
+            ASSERT_TRUE(sameBits(y[i], expected) || (std::isnan(y[i]) && std::isnan(expected)))
+                << "lane " << i << ", sample " << n;
+        }
+    }
+    lanes.store(filters);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(sameBits(copies[i].s, plain[i].s));
+}
+#endif
+
 } // namespace
 } // namespace tessmark

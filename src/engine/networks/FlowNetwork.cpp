@@ -191,25 +191,23 @@ void FlowNetwork::tankInputStep(const float* l, const float* r, int s, TankInput
     const float frz = freeze.step();
     const float k = 1.0f - frz;
     in.frz[s] = frz;
-    in.inL[s] = k * FlowConstants::inputGain * (l[s] - satOnePoleLibraryStep(inputFilterL, in.satL[s]));
-    in.inR[s] = k * FlowConstants::inputGain * (r[s] - satOnePoleLibraryStep(inputFilterR, in.satR[s]));
+    in.inL[s] = k * FlowConstants::inputGain * (l[s] - satOnePoleStep(inputFilterL, in.satL[s]));
+    in.inR[s] = k * FlowConstants::inputGain * (r[s] - satOnePoleStep(inputFilterR, in.satR[s]));
 }
 
 void FlowNetwork::tankInput(const float* l, const float* r, int from, int to, TankInput& in)
 {
     if (to <= from)
         return;
-    libraryTanhN(l + from, in.satL + from, to - from);
-    libraryTanhN(r + from, in.satR + from, to - from);
+    fastTanhN(l + from, in.satL + from, to - from);
+    fastTanhN(r + from, in.satR + from, to - from);
     for (int s = from; s < to; ++s)
         tankInputStep(l, r, s, in);
 }
 
 void FlowNetwork::tankChunk(float* l, float* r, int count, int ready, int end, TankInput& in)
 {
-    // The lines are read at least a chunk after they were written, so their reads go first. The tanh that
-    // do not sit inside a recursion (the input's, and the tone filters' inputs) run four at a time. The
-    // tanh are the library's, inlined.
+    // The lines are read at least a chunk after they were written, so their reads go first.
     alignas(16) float readL[kTankChunk], readR[kTankChunk], tL[kTankChunk]{}, tR[kTankChunk]{};
     int wl = lineL.writeIndex, wr = lineR.writeIndex;
     // Without modulation the targets stay at the lines' own delay: once the glides have settled there,
@@ -260,7 +258,7 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, int ready, int end, T
     if (lockstep > 0)
     {
         // The four recursions (both tone filters at s, both input filters at s + kAhead) as the lanes of
-        // one vector; the tanh of their inputs for the next step go side by side with the tanh inside them.
+        // one vector, the one-division step with the rational tanh, as the per-sample paths take it.
         SatOnePole* const filters[4] = {&toneFilterL, &toneFilterR, &inputFilterL, &inputFilterR};
         SatOnePoleLanes4 lanes;
         lanes.load(filters);
@@ -270,16 +268,10 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, int ready, int end, T
             const int j = s + kAhead;
             return j < end ? _mm_setr_ps(tL[s], tR[s], l[j], r[j]) : _mm_setr_ps(tL[s], tR[s], 0.0f, 0.0f);
         };
-        __m128 u = libraryTanh4(inputsAt(0));
         for (int s = 0; s < lockstep; ++s)
         {
-            __m128 x[2], y[2], v;
-            x[0] = lanes.begin(u, v);
-            x[1] = s + 1 < count ? inputsAt(s + 1) : _mm_setzero_ps();
-            libraryTanhVectors<2, 1>(x, y);
             alignas(16) float out[4];
-            _mm_store_ps(out, lanes.finish(v, x[0], y[0]));
-            u = y[1];
+            _mm_store_ps(out, lanes.stepRational(fastTanh4(inputsAt(s))));
 
             const int j = s + kAhead;
             const float frzAhead = freeze.step();
@@ -304,8 +296,8 @@ void FlowNetwork::tankChunk(float* l, float* r, int count, int ready, int end, T
         toneInputs(s);
         const float frz = in.frz[s];
         const float k = 1.0f - frz;
-        const float qL = satOnePoleLibraryStep(toneFilterL, libraryTanh(tL[s]));
-        const float qR = satOnePoleLibraryStep(toneFilterR, libraryTanh(tR[s]));
+        const float qL = satOnePoleStep(toneFilterL, fastTanh(tL[s]));
+        const float qR = satOnePoleStep(toneFilterR, fastTanh(tR[s]));
         l[s] = tL[s] * frz + qL * k;
         r[s] = tR[s] * frz + qR * k;
         if (!chainRuns)
@@ -357,8 +349,8 @@ void FlowNetwork::tankSamples(float* l, float* r, int count, const TankInput& in
 
         const float tL = dL * gain + in.inL[s];
         const float tR = dR * gain + in.inR[s];
-        const float qL = satOnePoleLibraryStep(toneFilterL, libraryTanh(tL));
-        const float qR = satOnePoleLibraryStep(toneFilterR, libraryTanh(tR));
+        const float qL = satOnePoleStep(toneFilterL, fastTanh(tL));
+        const float qR = satOnePoleStep(toneFilterR, fastTanh(tR));
         const float outL = chains.processLeft(tL * frz + qL * k);
         const float outR = chains.processRight(tR * frz + qR * k);
 

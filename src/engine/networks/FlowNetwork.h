@@ -36,7 +36,11 @@ struct FlowConstants
     filters and a four-stage allpass chain each.
 
     Per sample: 50 allpasses (smear), one random-hold oscillator step, two interpolated line reads, four tanh
-    and four saturating one-poles, eight allpasses (tank). */
+    and four saturating one-poles, eight allpasses (tank). The one-poles and the tanh before them are the
+    rational ones with the one-division step: with the library's, their chain was most of the tank's cost,
+    and the modulated lines carry any last-bit change in the loop to about -91 dB of the output, a tanh
+    exact to the last bit included, so the rational (-90.2 dB at worst) changes no more than rounding
+    already does. */
 
 class FlowNetwork final : public ReverbNetwork
 {
@@ -68,8 +72,8 @@ private:
     void tank(float* left, float* right, int n);
 
     static constexpr int kTankChunk = 64;
-    /** How many samples the input stage runs ahead of the tone filters: far enough that the tanh of a tone
-        filter's input is taken while the sample before it steps. */
+    /** How many samples the input stage runs ahead of the tone filters, so that the input filters of
+        sample s + kAhead step beside the tone filters of sample s. */
     static constexpr int kAhead = 2;
     /** The input stage of a chunk's samples and of the kAhead after it: the input's tanh, the freeze amount
         and both channels through their input high-passes. Entry j is sample j of the chunk. */
