@@ -18,6 +18,35 @@ bool sameBits(float a, float b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+/** Four filters from 20 Hz to 19 kHz, copies of them loaded into four lanes. */
+struct FourFilters
+{
+    SatOnePole plain[4];
+    SatOnePole copies[4];
+    SatOnePole* const filters[4] = {&copies[0], &copies[1], &copies[2], &copies[3]};
+    SatOnePoleLanes4 lanes;
+
+    FourFilters()
+    {
+        const double hz[4] = {20.0, 40.0, 1500.0, 19000.0};
+        for (int i = 0; i < 4; ++i)
+        {
+            plain[i].prepare(48000.0);
+            plain[i].setCutoff(hz[i]);
+            copies[i] = plain[i];
+        }
+        lanes.load(filters);
+    }
+
+    /** After the run: the lanes' states are the plain filters' states, bit for bit. */
+    void expectSameStates()
+    {
+        lanes.store(filters);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(sameBits(copies[i].s, plain[i].s)) << "lane " << i;
+    }
+};
+
 // The Hall ring turns a one-bit change of a tanh into an audible drift, so the inlined tanh must be the
 // library's exactly: every 512th float of both signs, and the special values.
 TEST(LibraryTanh, BitForBitTheLibraryTanh)
@@ -232,17 +261,7 @@ TEST(LibraryTanh, ChainedVectorsWithoutReductionAreTheLibraryTanh)
 
 TEST(LibraryTanh, FourFilterLanesAreThePlainSteps)
 {
-    SatOnePole plain[4];
-    const double hz[4] = {20.0, 40.0, 1500.0, 19000.0};
-    for (int i = 0; i < 4; ++i)
-    {
-        plain[i].prepare(48000.0);
-        plain[i].setCutoff(hz[i]);
-    }
-    SatOnePole copies[4] = {plain[0], plain[1], plain[2], plain[3]};
-    SatOnePole* const filters[4] = {&copies[0], &copies[1], &copies[2], &copies[3]};
-    SatOnePoleLanes4 lanes;
-    lanes.load(filters);
+    FourFilters f;
     uint32_t seed = 3u;
     for (int n = 0; n < 20000; ++n)
     {
@@ -254,14 +273,12 @@ TEST(LibraryTanh, FourFilterLanesAreThePlainSteps)
         }
         if (n % 7 == 0)
             x[n % 4] = 0.0f;
-        lanes.processTanh(x, y);
+        f.lanes.processTanh(x, y);
         for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(sameBits(y[i], plain[i].process(std::tanh(x[i]))))
+            ASSERT_TRUE(sameBits(y[i], f.plain[i].process(std::tanh(x[i]))))
                 << "lane " << i << ", sample " << n;
     }
-    lanes.store(filters);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(sameBits(copies[i].s, plain[i].s));
+    f.expectSameStates();
 }
 
 // The rational: a few float steps from the library everywhere, exact sign and limits.
@@ -307,17 +324,7 @@ TEST(FastTanh, SaturatingStepFollowsThePlainStep)
 #if defined(__SSE2__)
 TEST(FastTanh, FourFilterLanesAreTheOneDivisionSteps)
 {
-    SatOnePole plain[4];
-    const double hz[4] = {20.0, 40.0, 1500.0, 19000.0};
-    for (int i = 0; i < 4; ++i)
-    {
-        plain[i].prepare(48000.0);
-        plain[i].setCutoff(hz[i]);
-    }
-    SatOnePole copies[4] = {plain[0], plain[1], plain[2], plain[3]};
-    SatOnePole* const filters[4] = {&copies[0], &copies[1], &copies[2], &copies[3]};
-    SatOnePoleLanes4 lanes;
-    lanes.load(filters);
+    FourFilters f;
     uint32_t seed = 7u;
     for (int n = 0; n < 20000; ++n)
     {
@@ -332,17 +339,15 @@ TEST(FastTanh, FourFilterLanesAreTheOneDivisionSteps)
             u[n % 4] = 0.0f;
         if (n == 19999)
             u[2] = std::numeric_limits<float>::quiet_NaN();
-        _mm_store_ps(y, lanes.stepRational(_mm_load_ps(u)));
+        _mm_store_ps(y, f.lanes.stepRational(_mm_load_ps(u)));
         for (int i = 0; i < 4; ++i)
         {
-            const float expected = satOnePoleStep(plain[i], u[i]);
+            const float expected = satOnePoleStep(f.plain[i], u[i]);
             ASSERT_TRUE(sameBits(y[i], expected) || (std::isnan(y[i]) && std::isnan(expected)))
                 << "lane " << i << ", sample " << n;
         }
     }
-    lanes.store(filters);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(sameBits(copies[i].s, plain[i].s));
+    f.expectSameStates();
 }
 #endif
 
