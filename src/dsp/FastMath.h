@@ -23,15 +23,22 @@ constexpr float kClamp = 7.90531110763549805f;
 // Below this tanh(x) rounds to x.
 constexpr float kTiny = 0.0004f;
 
+// The rational's coefficients: numerator over x and denominator, both in x squared, lowest power first.
+constexpr float kNum[7] = {4.89352455891786e-03f, 6.37261928875436e-04f,  1.48572235717979e-05f,
+                           5.12229709037114e-08f, -8.60467152213735e-11f, 2.00018790482477e-13f,
+                           -2.76076847742355e-16f};
+constexpr float kDen[4] = {4.89352518554385e-03f, 2.26843463243900e-03f, 1.18534705686654e-04f,
+                           1.19825839466702e-06f};
+
 /** Numerator over x, in x squared. Estrin's scheme: the filters below carry it inside their recursion,
     where three dependent multiply-add levels beat Horner's six. */
 inline float numerator(float x2)
 {
     const float x4 = x2 * x2;
-    const float lo = 4.89352455891786e-03f + 6.37261928875436e-04f * x2;
-    const float mid = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
-    const float hi = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
-    const float top = -2.76076847742355e-16f * x4;
+    const float lo = kNum[0] + kNum[1] * x2;
+    const float mid = kNum[2] + kNum[3] * x2;
+    const float hi = kNum[4] + kNum[5] * x2;
+    const float top = kNum[6] * x4;
     return lo + x4 * (mid + x4 * (hi + top));
 }
 
@@ -41,10 +48,10 @@ inline float numeratorForRecursion(float x2)
 {
     const float x4 = x2 * x2;
     const float x8 = x4 * x4;
-    const float lo = 4.89352455891786e-03f + 6.37261928875436e-04f * x2;
-    const float mid = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
-    const float hi = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
-    const float top = -2.76076847742355e-16f * x4;
+    const float lo = kNum[0] + kNum[1] * x2;
+    const float mid = kNum[2] + kNum[3] * x2;
+    const float hi = kNum[4] + kNum[5] * x2;
+    const float top = kNum[6] * x4;
     return (lo + x4 * mid) + x8 * (hi + top);
 }
 
@@ -52,9 +59,18 @@ inline float numeratorForRecursion(float x2)
 inline float denominator(float x2)
 {
     const float x4 = x2 * x2;
-    return (4.89352518554385e-03f + 2.26843463243900e-03f * x2) +
-           x4 * (1.18534705686654e-04f + 1.19825839466702e-06f * x2);
+    return (kDen[0] + kDen[1] * x2) + x4 * (kDen[2] + kDen[3] * x2);
 }
+
+#if defined(__SSE2__)
+/** denominator() on four lanes, given x squared and its square: the same operations in the same order. */
+inline __m128 denominator4(__m128 x2, __m128 x4)
+{
+    const auto k = [](float v) { return _mm_set1_ps(v); };
+    return _mm_add_ps(_mm_add_ps(k(kDen[0]), _mm_mul_ps(k(kDen[1]), x2)),
+                      _mm_mul_ps(x4, _mm_add_ps(k(kDen[2]), _mm_mul_ps(k(kDen[3]), x2))));
+}
+#endif
 } // namespace fasttanh
 
 /** tanh(x): seven multiply-adds, four more and one division. NaN passes through. */
@@ -80,14 +96,13 @@ inline __m128 fastTanh4(__m128 x)
     const __m128 x2 = _mm_mul_ps(xc, xc);
     const __m128 x4 = _mm_mul_ps(x2, x2);
     const auto k = [](float v) { return _mm_set1_ps(v); };
-    const __m128 lo = _mm_add_ps(k(4.89352455891786e-03f), _mm_mul_ps(k(6.37261928875436e-04f), x2));
-    const __m128 mid = _mm_add_ps(k(1.48572235717979e-05f), _mm_mul_ps(k(5.12229709037114e-08f), x2));
-    const __m128 hi = _mm_add_ps(k(-8.60467152213735e-11f), _mm_mul_ps(k(2.00018790482477e-13f), x2));
-    const __m128 top = _mm_mul_ps(k(-2.76076847742355e-16f), x4);
+    using fasttanh::kNum;
+    const __m128 lo = _mm_add_ps(k(kNum[0]), _mm_mul_ps(k(kNum[1]), x2));
+    const __m128 mid = _mm_add_ps(k(kNum[2]), _mm_mul_ps(k(kNum[3]), x2));
+    const __m128 hi = _mm_add_ps(k(kNum[4]), _mm_mul_ps(k(kNum[5]), x2));
+    const __m128 top = _mm_mul_ps(k(kNum[6]), x4);
     const __m128 num = _mm_add_ps(lo, _mm_mul_ps(x4, _mm_add_ps(mid, _mm_mul_ps(x4, _mm_add_ps(hi, top)))));
-    const __m128 den = _mm_add_ps(
-        _mm_add_ps(k(4.89352518554385e-03f), _mm_mul_ps(k(2.26843463243900e-03f), x2)),
-        _mm_mul_ps(x4, _mm_add_ps(k(1.18534705686654e-04f), _mm_mul_ps(k(1.19825839466702e-06f), x2))));
+    const __m128 den = fasttanh::denominator4(x2, x4);
     const __m128 t = _mm_div_ps(_mm_mul_ps(xc, num), den);
     const __m128 absX = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
     const __m128 tiny = _mm_cmplt_ps(absX, k(fasttanh::kTiny));
@@ -780,16 +795,15 @@ struct SatOnePoleLanes4
         const __m128 a2 = _mm_mul_ps(ac, ac);
         const __m128 x4 = _mm_mul_ps(a2, a2);
         const __m128 x8 = _mm_mul_ps(x4, x4);
-        const __m128 lo = _mm_add_ps(k(4.89352455891786e-03f), _mm_mul_ps(k(6.37261928875436e-04f), a2));
-        const __m128 mid = _mm_add_ps(k(1.48572235717979e-05f), _mm_mul_ps(k(5.12229709037114e-08f), a2));
-        const __m128 hi = _mm_add_ps(k(-8.60467152213735e-11f), _mm_mul_ps(k(2.00018790482477e-13f), a2));
-        const __m128 top = _mm_mul_ps(k(-2.76076847742355e-16f), x4);
+        using fasttanh::kNum;
+        const __m128 lo = _mm_add_ps(k(kNum[0]), _mm_mul_ps(k(kNum[1]), a2));
+        const __m128 mid = _mm_add_ps(k(kNum[2]), _mm_mul_ps(k(kNum[3]), a2));
+        const __m128 hi = _mm_add_ps(k(kNum[4]), _mm_mul_ps(k(kNum[5]), a2));
+        const __m128 top = _mm_mul_ps(k(kNum[6]), x4);
         const __m128 num =
             _mm_add_ps(_mm_add_ps(lo, _mm_mul_ps(x4, mid)), _mm_mul_ps(x8, _mm_add_ps(hi, top)));
         const __m128 gs = _mm_or_ps(_mm_and_ps(beyond, _mm_mul_ps(gv, clamp)), _mm_andnot_ps(beyond, gv));
-        const __m128 den0 = _mm_add_ps(
-            _mm_add_ps(k(4.89352518554385e-03f), _mm_mul_ps(k(2.26843463243900e-03f), a2)),
-            _mm_mul_ps(x4, _mm_add_ps(k(1.18534705686654e-04f), _mm_mul_ps(k(1.19825839466702e-06f), a2))));
+        const __m128 den0 = fasttanh::denominator4(a2, x4);
         const __m128 den =
             _mm_mul_ps(den0, _mm_or_ps(_mm_and_ps(beyond, absA), _mm_andnot_ps(beyond, k(1.0f))));
         const __m128 y = _mm_div_ps(_mm_mul_ps(v, den), _mm_add_ps(_mm_mul_ps(num, gs), den));
