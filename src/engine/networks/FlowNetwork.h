@@ -39,7 +39,7 @@ struct FlowConstants
     and four saturating one-poles, eight allpasses (tank). The one-poles and the tanh before them are the
     rational ones with the one-division step: with the library's, their chain was most of the tank's cost,
     and the modulated lines carry any last-bit change in the loop to about -91 dB of the output, a tanh
-    exact to the last bit included, so the rational (-90.2 dB at worst) changes no more than rounding
+    exact to the last bit included, so the rational (-90.1 dB at worst) changes no more than rounding
     already does. */
 
 class FlowNetwork final : public ReverbNetwork
