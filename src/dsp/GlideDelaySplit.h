@@ -97,8 +97,7 @@ inline void writeRun(GlideDelay& line, const float* x, const float* y, int strid
     a run is at the same delay. */
 inline bool restsAt(const GlideDelay& line)
 {
-    const float current = line.glide.current;
-    return line.glide.target * line.glide.b + current * line.glide.a == current;
+    return line.glide.settled();
 }
 
 /** The read of the sample `ahead` writes from now for a glide at rest (restsAt), with a delay that stays

@@ -29,6 +29,9 @@ struct OnePoleSmoother
         target = value;
     }
 
+    /** Whether one more step would leave current where it is: then every later step does too. */
+    bool settled() const { return target * b + current * a == current; }
+
     /** Two multiplies and an add. */
     float step()
     {

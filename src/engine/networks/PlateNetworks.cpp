@@ -421,7 +421,7 @@ void Plate2Network::processChunk(float* l, float* r, int count)
     // Resting lines with the freeze settled need nothing from the oscillators or the freeze per sample: the
     // oscillators then step inside the filter loop below, in the shadow of its divisions.
     const float frozen = freeze.current;
-    const bool steady = resting && freeze.target * freeze.b + frozen * freeze.a == frozen;
+    const bool steady = resting && freeze.settled();
     if (steady)
     {
         const float tankGain = loopGain * (1.0f - frozen) + frozen;
