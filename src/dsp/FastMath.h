@@ -371,17 +371,30 @@ inline __m128 addExp(__m128 y, __m128i k23)
 /** The reduced-argument kernel of the expm1 both four-lane tanh share, for V vectors at once: r and its
     correction c after the reduction by k ln 2; gives expm1 for k = 0 and the term e the other k build on.
     Each step runs over all V vectors before the next, so that their independent chains sit side by side
-    in the instruction stream, where the out-of-order window can overlap them. */
-template <int V> inline void expm1KernelN(const __m128* r, const __m128* c, __m128* resK0, __m128* e)
+    in the instruction stream, where the out-of-order window can overlap them.
+    The first Unreduced vectors are the expm1 of -2|x| for the given tanh arguments x, taking no
+    reduction: r r / 2 is then 2 x^2 and the polynomial's first product 2 q5 times x^2, both to the bit
+    (the factors of two are exact, and the lanes where x^2 could be subnormal take other branches), which
+    starts the polynomial two multiplies sooner on chains that wait on it. */
+template <int V, int Unreduced = 0>
+inline void expm1KernelN(const __m128* r, const __m128* c, __m128* resK0, __m128* e,
+                         const __m128* x = nullptr)
 {
+    constexpr float q5 = -2.0109921195e-07f;
     const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
     __m128 hfx[V], hxs[V], r1[V], t[V];
+    for (int v = 0; v < Unreduced; ++v)
+    {
+        const __m128 x2 = _mm_mul_ps(x[v], x[v]);
+        hxs[v] = _mm_add_ps(x2, x2);
+        r1[v] = _mm_mul_ps(x2, _mm_set1_ps(2.0f * q5));
+    }
     for (int v = 0; v < V; ++v)
         hfx[v] = _mm_mul_ps(half, r[v]);
-    for (int v = 0; v < V; ++v)
+    for (int v = Unreduced; v < V; ++v)
         hxs[v] = _mm_mul_ps(r[v], hfx[v]);
-    for (int v = 0; v < V; ++v)
-        r1[v] = _mm_mul_ps(hxs[v], _mm_set1_ps(-2.0109921195e-07f));
+    for (int v = Unreduced; v < V; ++v)
+        r1[v] = _mm_mul_ps(hxs[v], _mm_set1_ps(q5));
     for (int v = 0; v < V; ++v)
         r1[v] = _mm_mul_ps(hxs[v], _mm_add_ps(_mm_set1_ps(4.0082177293e-06f), r1[v]));
     for (int v = 0; v < V; ++v)
@@ -480,7 +493,7 @@ inline void tanh4SmallN(const __m128* x, const __m128i* absBits, __m128* out)
         r[v] = select(mask, reduced, arg[v]);
         c[v] = select(mask, _mm_sub_ps(_mm_sub_ps(hi[v], reduced), lo[v]), _mm_setzero_ps());
     }
-    expm1KernelN<V>(r, c, resK0, e);
+    expm1KernelN<V, Unreduced>(r, c, resK0, e, x);
     for (int v = 0; v < Unreduced; ++v)
     {
         const __m128 em1 = select(_mm_castsi128_ps(tinyArg[v]), arg[v], resK0[v]);

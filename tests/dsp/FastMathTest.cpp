@@ -217,7 +217,7 @@ TEST(LibraryTanh, ArraysInBatchesAreTheLibraryTanh)
 // The vectors a recursion waits on skip expm1's reduction when all their lanes are small enough: densely
 // across that bound (both sides, both signs, the bound's own bits), with riding vectors of any size and
 // with one chained lane beyond the bound, which sends every vector the general way (as does a riding lane
-// of 1 or more).
+// of 1 or more), and with lanes so small that their square would be subnormal.
 TEST(LibraryTanh, ChainedVectorsWithoutReductionAreTheLibraryTanh)
 {
     const auto fromBits = [](uint32_t b)
@@ -234,7 +234,8 @@ TEST(LibraryTanh, ChainedVectorsWithoutReductionAreTheLibraryTanh)
         const float x = bound * static_cast<float>(i) / 100000.0f; // up to 1.2 times the bound
         const float edge = fromBits(0x3e317218u + static_cast<uint32_t>(i % 3)) * (i % 2 == 0 ? 1.0f : -1.0f);
         __m128 in[3] = {
-            _mm_setr_ps(x, -x, 0.5f * x, edge), _mm_setr_ps(x * x, -0.9f * x, edge, 1.0e-9f * x),
+            _mm_setr_ps(x, -x, 0.5f * x, edge),
+            _mm_setr_ps(x * x, -0.9f * x, edge, (i % 2 == 0 ? 1.0e-9f : 1.0e-30f) * x),
             _mm_setr_ps(i % 3 == 0 ? 3.0f * x : 0.5f * x, -0.99f * x, i % 5 == 0 ? 2.5f : 0.15f, 0.0f)};
         __m128 out[2][3];
         libraryTanhVectors<3, 2>(in, out[0]);
