@@ -1,5 +1,6 @@
 #include "engine/networks/FormantNetwork.h"
 
+#include "dsp/CpuFeatures.h"
 #include "dsp/FastMath.h"
 #include "dsp/PreciseTan.h"
 
@@ -34,6 +35,7 @@ void FormantNetwork::prepare(double newRate)
     }
 
     hall.prepare(rate);
+    avx512 = cpu::useAvx512();
 }
 
 void FormantNetwork::reset()
@@ -161,9 +163,33 @@ void FormantNetwork::shapeSample(int i)
 
 void FormantNetwork::filteredUpTo(int from, int to)
 {
+#if KELVANE_AVX512_PATH
+    if (avx512)
+    {
+        shapeSamplesAvx512(from, to);
+        return;
+    }
+#endif
+    shapeSamples(from, to);
+}
+
+KELVANE_INLINE_BODY void FormantNetwork::shapeSamples(int from, int to)
+{
     for (int i = from; i < to; ++i)
         shapeSample(i);
 }
+
+#if KELVANE_AVX512_PATH
+KELVANE_AVX512_BUILD void FormantNetwork::shapeSamplesAvx512(int from, int to)
+{
+    shapeSamples(from, to);
+}
+
+KELVANE_AVX512_BUILD void FormantNetwork::processPieceAvx512(float* l, float* r, int m)
+{
+    processPiece(l, r, m);
+}
+#endif
 
 void FormantNetwork::process(float* left, float* right, int n)
 {
@@ -171,29 +197,39 @@ void FormantNetwork::process(float* left, float* right, int n)
     for (int start = 0; start < n; start += kMaxNetworkBlock)
     {
         const int m = std::min(kMaxNetworkBlock, n - start);
-        float* l = left + start;
-        float* r = right + start;
-        diffuser.process(l, r, m, diffuseAmount);
-
-        for (int i = 0; i < m; ++i)
-            pieceSum[static_cast<size_t>(i)] = l[i] + r[i];
-        libraryTanhN(pieceSum.data(), pieceTanh.data(), m);
-        // The first samples here; the input filter of the rest steps inside the hall's ring, beside the
-        // ring's own input filter, and the hall hands them back as it goes.
-        const int lead = std::min(m, HallNetwork::kFeederLead);
-        for (int i = 0; i < lead; ++i)
+#if KELVANE_AVX512_PATH
+        if (avx512)
         {
-            pieceLowPassed[static_cast<size_t>(i)] =
-                satOnePoleLibraryStep(inputFilter, pieceTanh[static_cast<size_t>(i)]);
-            shapeSample(i);
+            processPieceAvx512(left + start, right + start, m);
+            continue;
         }
-        filter = &inputFilter;
-        saturated = pieceTanh.data();
-        filtered = pieceLowPassed.data();
-        hall.processWithLoopGain(hallL.data(), hallR.data(), m, hallGain, this);
-        std::copy(hallL.begin(), hallL.begin() + m, l);
-        std::copy(hallR.begin(), hallR.begin() + m, r);
+#endif
+        processPiece(left + start, right + start, m);
     }
+}
+
+KELVANE_INLINE_BODY void FormantNetwork::processPiece(float* l, float* r, int m)
+{
+    diffuser.process(l, r, m, diffuseAmount);
+
+    for (int i = 0; i < m; ++i)
+        pieceSum[static_cast<size_t>(i)] = l[i] + r[i];
+    libraryTanhN(pieceSum.data(), pieceTanh.data(), m);
+    // The first samples here; the input filter of the rest steps inside the hall's ring, beside the
+    // ring's own input filter, and the hall hands them back as it goes.
+    const int lead = std::min(m, HallNetwork::kFeederLead);
+    for (int i = 0; i < lead; ++i)
+    {
+        pieceLowPassed[static_cast<size_t>(i)] =
+            satOnePoleLibraryStep(inputFilter, pieceTanh[static_cast<size_t>(i)]);
+        shapeSample(i);
+    }
+    filter = &inputFilter;
+    saturated = pieceTanh.data();
+    filtered = pieceLowPassed.data();
+    hall.processWithLoopGain(hallL.data(), hallR.data(), m, hallGain, this);
+    std::copy(hallL.begin(), hallL.begin() + m, l);
+    std::copy(hallR.begin(), hallR.begin() + m, r);
 }
 
 } // namespace tessmark

@@ -80,6 +80,7 @@ public:
     std::array<double, kFormants> lastFc{};
     HallNetwork hall; // its own coefficient update never runs: input gain, input filter and EQs stay prepared
     float hallGain = 0.75f;
+    bool avx512 = false; // take the AVX-512 builds: decided at preparation
 
 private:
     void designBand(size_t k, double fc);
@@ -89,6 +90,12 @@ private:
     /** formantStep for sample i of the piece, into the hall's input. */
     void shapeSample(int i);
     void filteredUpTo(int from, int to) override;
+    /** One piece of a block (at most kMaxNetworkBlock samples), and the samples the hall hands back: each
+        built once for the baseline and once more for AVX-512. */
+    void processPiece(float* l, float* r, int m);
+    void processPieceAvx512(float* l, float* r, int m);
+    void shapeSamples(int from, int to);
+    void shapeSamplesAvx512(int from, int to);
 
     // A piece's sums of both channels, their tanh, the input filter's outputs and the hall's input: kept
     // here rather than on the audio thread's stack.

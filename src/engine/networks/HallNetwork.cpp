@@ -1,6 +1,7 @@
 #include "engine/networks/HallNetwork.h"
 
 #include "dsp/ChunkAhead.h"
+#include "dsp/CpuFeatures.h"
 #include "dsp/FastMath.h"
 #include "dsp/FourTaps.h"
 #include "dsp/GlideDelaySplit.h"
@@ -77,6 +78,7 @@ void HallNetwork::prepare(double sampleRate)
 
     freeze.setTime(0.001, rate);
     freeze.reset(0.0f);
+    avx512 = cpu::useAvx512();
 }
 
 void HallNetwork::reset()
@@ -431,6 +433,27 @@ bool HallNetwork::chunkFits(int count) const
 }
 
 void HallNetwork::processWithLoopGain(float* left, float* right, int n, float loopGain, Feeder* feeder)
+{
+#if KELVANE_AVX512_PATH
+    if (avx512)
+    {
+        processBlockAvx512(left, right, n, loopGain, feeder);
+        return;
+    }
+#endif
+    processBlock(left, right, n, loopGain, feeder);
+}
+
+#if KELVANE_AVX512_PATH
+KELVANE_AVX512_BUILD void HallNetwork::processBlockAvx512(float* left, float* right, int n, float loopGain,
+                                                          Feeder* feeder)
+{
+    processBlock(left, right, n, loopGain, feeder);
+}
+#endif
+
+KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, int n, float loopGain,
+                                                   Feeder* feeder)
 {
     // The branch filters step as four lanes for the block.
     SatOnePole* const lp1Filters[4] = {&branches[0].lp1, &branches[1].lp1, &branches[2].lp1,

@@ -99,6 +99,10 @@ public:
     float getStoredLoopGain() const noexcept { return storedLoopGain; }
 
 private:
+    /** processWithLoopGain's work, built once for the baseline and once more for AVX-512. */
+    void processBlock(float* left, float* right, int n, float loopGain, Feeder* feeder);
+    void processBlockAvx512(float* left, float* right, int n, float loopGain, Feeder* feeder);
+
     struct BranchAllpass
     {
         std::vector<float> buffer;
@@ -200,6 +204,7 @@ private:
     float modDepth = HallConstants::initialModDepth;
     Biquad eqL, eqR;
     float storedLoopGain = 0.5f;
+    bool avx512 = false; // take the AVX-512 build: decided at preparation
 };
 
 } // namespace tessmark

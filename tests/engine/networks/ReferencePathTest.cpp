@@ -1,4 +1,5 @@
 #include "NetworkTestSupport.h"
+#include "dsp/CpuFeatures.h"
 #include "engine/networks/BodeNetwork.h"
 #include "engine/networks/FlowNetwork.h"
 #include "engine/networks/FormantNetwork.h"
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -302,6 +304,73 @@ TEST(ReferencePath, ErrorMeasureSeesAChangedSetting)
     const auto ra = renderSetting(a, kSettings[0], impulse(1.0f), 48000.0, 512);
     const auto rb = renderSetting(b, kSettings[0], impulse(1.0f), 48000.0, 512);
     EXPECT_GT(errorDb(ra, rb), -40.0);
+}
+
+/** Networks prepared while this lives take the baseline build. */
+struct BaselineBuild
+{
+    BaselineBuild() { cpu::allowAvx512(false); }
+    ~BaselineBuild() { cpu::allowAvx512(true); }
+    BaselineBuild(const BaselineBuild&) = delete;
+    BaselineBuild& operator=(const BaselineBuild&) = delete;
+};
+
+bool sameBits(const StereoSignal& a, const StereoSignal& b)
+{
+    return a.left.size() == b.left.size() && a.right.size() == b.right.size() &&
+           std::memcmp(a.left.data(), b.left.data(), a.left.size() * sizeof(float)) == 0 &&
+           std::memcmp(a.right.data(), b.right.data(), a.right.size() * sizeof(float)) == 0;
+}
+
+/** The AVX-512 build of a network against its baseline build, to the bit: every setting, both inputs,
+    in blocks of 512, 97, 1 and longer than the networks' pieces. On a processor with the extension the
+    reference renders above run the AVX-512 build; this keeps the baseline checked there as well. */
+template <typename Network> void checkAvx512BuildMatchesBaseline(const char* name)
+{
+    if (!cpu::hasAvx512())
+        GTEST_SKIP() << "no AVX-512 on this processor: only the baseline build runs";
+    const std::vector<float> inputs[] = {impulse(1.0f), noiseBurst(4800, 0.5f)};
+    struct Run
+    {
+        double fs;
+        int block;
+    };
+    const Run runs[] = {{48000.0, 512}, {44100.0, 97}, {22050.0, 1}, {96000.0, 5000}};
+    for (const auto& run : runs)
+        for (const auto& setting : kSettings)
+        {
+            // Single-sample blocks cost seconds per render: the setting that changes everything is enough.
+            if (run.block == 1 && !setting.changeHalfway)
+                continue;
+            for (const auto& input : inputs)
+            {
+                ModSeed::setFixed(0x5eed1234);
+                auto wide = std::make_unique<Network>();
+                auto baseline = std::make_unique<Network>();
+                ModSeed::clear();
+                wide->prepare(run.fs);
+                {
+                    const BaselineBuild onlyBaseline;
+                    baseline->prepare(run.fs);
+                }
+                const EngineValues values = valuesFor(setting);
+                wide->updateCoefficients(values);
+                baseline->updateCoefficients(values);
+                EXPECT_TRUE(sameBits(renderSetting(*wide, setting, input, run.fs, run.block),
+                                     renderSetting(*baseline, setting, input, run.fs, run.block)))
+                    << name << ", " << setting.label << ", " << run.fs << " Hz, blocks of " << run.block;
+            }
+        }
+}
+
+TEST(Avx512Build, HallMatchesTheBaselineToTheBit)
+{
+    checkAvx512BuildMatchesBaseline<HallNetwork>("Hall");
+}
+
+TEST(Avx512Build, FormantMatchesTheBaselineToTheBit)
+{
+    checkAvx512BuildMatchesBaseline<FormantNetwork>("Formant");
 }
 
 } // namespace
