@@ -39,6 +39,7 @@ HallNetwork::HallNetwork()
 
 void HallNetwork::prepare(double sampleRate)
 {
+    finishHeldBand(); // the line random's state stays across a preparation
     rate = sampleRate;
     const double cap = cutoffCap(rate);
 
@@ -83,6 +84,7 @@ void HallNetwork::prepare(double sampleRate)
 
 void HallNetwork::reset()
 {
+    finishHeldBand(); // the filters' states stay, as if it had run in its own block
     for (auto& ap : inputAllpasses)
         ap.clear();
     for (auto& b : branches)
@@ -465,18 +467,33 @@ KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, in
     lp2.load(lp2Filters);
 
     // The input stage runs a chunk ahead: its high-pass recursion for the next chunk steps beside the
-    // band-pass recursions of this one.
-    // A block of one chunk or less goes as two half chunks, so that only the first half's input stage runs
-    // on its own (short blocks would otherwise have nothing to pair it with at all). The feeder then has
-    // nothing to step: it fed the whole block itself.
-    const int chunk = n > kChunk ? kChunk : std::max((n + 1) / 2, 1);
+    // band-pass recursions of this one. The band-pass of a block's last chunk waits for the next block
+    // (it feeds only the lines, read 60 ms later at the soonest), whose first input stage steps beside it.
+    // Without such a chunk held (after a preparation, or a block that went sample by sample), a block of
+    // one chunk or less goes as two half chunks, so that only the first half's input stage runs on its own.
+    // The feeder has nothing to step in a block that short: it fed the whole block itself.
+    const bool held = heldBand.count > 0;
+    const int chunk = n > kChunk ? kChunk : held ? std::max(n, 1) : std::max((n + 1) / 2, 1);
     RingInput inputs[2];
     RingInput* current = &inputs[0];
     RingInput* next = &inputs[1];
     if (n > 0)
     {
+        const int first = std::min(chunk, n);
         const int feedCount = feeder != nullptr ? std::max(0, std::min(n, 2 * kChunk) - kFeederLead) : 0;
-        if (feedCount > 0)
+        if (held)
+        {
+            const bool fed =
+                heldBandPass(lp1, lp2, left, right, first, *current, feeder, kFeederLead, feedCount);
+            if (feedCount > 0)
+            {
+                if (!fed)
+                    for (int i = kFeederLead; i < kFeederLead + feedCount; ++i)
+                        feeder->filtered[i] = satOnePoleLibraryStep(*feeder->filter, feeder->saturated[i]);
+                feeder->filteredUpTo(kFeederLead, kFeederLead + feedCount);
+            }
+        }
+        else if (feedCount > 0)
         {
             ringInputFeeding(left, right, std::min(chunk, n), *current, *feeder, kFeederLead, feedCount);
             feeder->filteredUpTo(kFeederLead, kFeederLead + feedCount);
@@ -495,8 +512,9 @@ KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, in
         bool fed = false;
         if (chunkFits(c.count))
         {
-            fed = processChunk(left + start, right + start, c.count, loopGain, lp1, lp2, *current, c.nextLeft,
-                               c.nextRight, c.nextCount, *next, feeder, feedFrom, feedCount);
+            fed =
+                processChunk(left + start, right + start, c.count, loopGain, lp1, lp2, *current, c.nextLeft,
+                             c.nextRight, c.nextCount, *next, feeder, feedFrom, feedCount, c.nextCount == 0);
         }
         else
         {
@@ -520,7 +538,7 @@ KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, in
 bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                                SatOnePoleLanes4& lp2, const RingInput& input, const float* nextL,
                                const float* nextR, int nextCount, RingInput& next, Feeder* feeder,
-                               int feedFrom, int feedCount)
+                               int feedFrom, int feedCount, bool holdBand)
 {
     // A 0 dB EQ at rest returns its input exactly: skip it.
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
@@ -618,6 +636,35 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
         }
     }
 
+    // The output needs only the lines' reads.
+    for (int s = 0; s < count; ++s)
+    {
+        const float* os = o[s];
+        const float tapL = HC::tapMain * os[0] + HC::tapSide * os[1] + os[2];
+        const float tapR = HC::tapMain * os[3] + HC::tapSide * os[0] + os[2];
+        l[s] = eqPass ? tapL : static_cast<float>(eqL.process(static_cast<double>(tapL)));
+        r[s] = eqPass ? tapR : static_cast<float>(eqR.process(static_cast<double>(tapR)));
+    }
+
+    if (holdBand)
+    {
+        std::copy(&y2[0][0], &y2[0][0] + count * HC::kBranches, &heldBand.y2[0][0]);
+        std::copy(&o[0][0], &o[0][0] + count * HC::kBranches, &heldBand.o[0][0]);
+        std::copy(std::begin(lp1.g), std::end(lp1.g), std::begin(heldBand.g1));
+        std::copy(std::begin(lp2.g), std::end(lp2.g), std::begin(heldBand.g2));
+        heldBand.count = count;
+        heldBand.stillLines = stillLines;
+        return false;
+    }
+    return bandPass(count, y2, o, stillLines, lp1, lp2, nextL, nextR, nextCount, next, feeder, feedFrom,
+                    feedCount);
+}
+
+bool HallNetwork::bandPass(int count, const float (*y2)[HC::kBranches], const float (*o)[HC::kBranches],
+                           bool stillLines, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, const float* nextL,
+                           const float* nextR, int nextCount, RingInput& next, Feeder* feeder, int feedFrom,
+                           int feedCount)
+{
     // The band-pass as a pipeline. At step t the high filters take sample t, the tanh of their output t - 1
     // (the low filters' input) is taken, the low filters take sample t - 2, the next chunk's input
     // high-pass takes sample t, and the tanh of the high filters' input t + 1 is taken: the five tanh of a
@@ -676,10 +723,25 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
             }
         }
     }
+    // A held chunk can be shorter than the input stage beside it: the feeder's samples left over step
+    // beside the input filter alone.
+    for (int t = count + 2; t < std::min(feeding ? feedCount : 0, nextCount); ++t)
+    {
+        const float u = next.sat[t];
+        __m128 v, y;
+        const __m128 a = in.begin(_mm_setr_ps(u, feed[t], u, u), v);
+        libraryTanhVectors<1, 1>(&a, &y);
+        alignas(16) float out[4];
+        _mm_store_ps(out, in.finish(v, a, y));
+        ringInputFinish(nextL, nextR, t, out[0], next);
+        feeder->filtered[feedFrom + t] = out[1];
+        if (t + 1 == feedCount)
+            feeder->filter->s = in.s[1];
+    }
     // The last lane holds the input filter's state (the second may have stepped on past the feeder's).
     SatOnePole* const ownFilter[4] = {&inputFilter, &inputFilter, &inputFilter, &inputFilter};
     in.store(ownFilter);
-    for (int s = count + 2; s < nextCount; ++s)
+    for (int s = std::max(count + 2, feeding ? feedCount : 0); s < nextCount; ++s)
         ringInputStep(nextL, nextR, s, next);
 #else
     if (stillLines)
@@ -701,16 +763,42 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
 
     for (size_t i = 0; i < branches.size(); ++i)
         glidesplit::writeRun(branches[i].line, &band[0][i], &o[0][i], HC::kBranches, count, 1.0f);
-
-    for (int s = 0; s < count; ++s)
-    {
-        const float* os = o[s];
-        const float tapL = HC::tapMain * os[0] + HC::tapSide * os[1] + os[2];
-        const float tapR = HC::tapMain * os[3] + HC::tapSide * os[0] + os[2];
-        l[s] = eqPass ? tapL : static_cast<float>(eqL.process(static_cast<double>(tapL)));
-        r[s] = eqPass ? tapR : static_cast<float>(eqR.process(static_cast<double>(tapR)));
-    }
     return fed;
+}
+
+bool HallNetwork::heldBandPass(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, const float* nextL,
+                               const float* nextR, int nextCount, RingInput& next, Feeder* feeder,
+                               int feedFrom, int feedCount)
+{
+    // With the coefficients of the block the chunk belongs to.
+    float g1[4], g2[4];
+    std::copy(std::begin(lp1.g), std::end(lp1.g), g1);
+    std::copy(std::begin(lp2.g), std::end(lp2.g), g2);
+    std::copy(std::begin(heldBand.g1), std::end(heldBand.g1), lp1.g);
+    std::copy(std::begin(heldBand.g2), std::end(heldBand.g2), lp2.g);
+    const bool fed = bandPass(heldBand.count, heldBand.y2, heldBand.o, heldBand.stillLines, lp1, lp2, nextL,
+                              nextR, nextCount, next, feeder, feedFrom, feedCount);
+    std::copy(g1, g1 + 4, lp1.g);
+    std::copy(g2, g2 + 4, lp2.g);
+    heldBand.count = 0;
+    return fed;
+}
+
+void HallNetwork::finishHeldBand()
+{
+    if (heldBand.count == 0)
+        return;
+    SatOnePole* const lp1Filters[4] = {&branches[0].lp1, &branches[1].lp1, &branches[2].lp1,
+                                       &branches[3].lp1};
+    SatOnePole* const lp2Filters[4] = {&branches[0].lp2, &branches[1].lp2, &branches[2].lp2,
+                                       &branches[3].lp2};
+    SatOnePoleLanes4 lp1, lp2;
+    lp1.load(lp1Filters);
+    lp2.load(lp2Filters);
+    RingInput none;
+    heldBandPass(lp1, lp2, nullptr, nullptr, 0, none, nullptr, 0, 0);
+    lp1.store(lp1Filters);
+    lp2.store(lp2Filters);
 }
 
 void HallNetwork::processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,

@@ -185,10 +185,22 @@ private:
     /** The ring over a chunk that fits, stage by stage, given the chunk's input stage; the next chunk's
         input stage (nextCount samples, possibly none) steps beside the band-pass recursions, and so do the
         feeder's feedCount samples from feedFrom (at most nextCount) where it can: returns whether they
-        did. */
+        did. With holdBand the band-pass and line writes wait in heldBand instead. */
     bool processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                       SatOnePoleLanes4& lp2, const RingInput& input, const float* nextL, const float* nextR,
+                      int nextCount, RingInput& next, Feeder* feeder, int feedFrom, int feedCount,
+                      bool holdBand);
+    /** A chunk's band-pass, given its allpass outputs y2 and line reads o, then its line writes; the next
+        input stage and the feeder step beside it as in processChunk. */
+    bool bandPass(int count, const float (*y2)[HallConstants::kBranches],
+                  const float (*o)[HallConstants::kBranches], bool stillLines, SatOnePoleLanes4& lp1,
+                  SatOnePoleLanes4& lp2, const float* nextL, const float* nextR, int nextCount,
+                  RingInput& next, Feeder* feeder, int feedFrom, int feedCount);
+    /** bandPass of the held chunk, with the coefficients of its own block. */
+    bool heldBandPass(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, const float* nextL, const float* nextR,
                       int nextCount, RingInput& next, Feeder* feeder, int feedFrom, int feedCount);
+    /** heldBandPass on its own, before anything else touches the filters, lines or line random. */
+    void finishHeldBand();
     /** The ring sample by sample, branch after branch, given the chunk's input stage. */
     void processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                         SatOnePoleLanes4& lp2, const RingInput& input);
@@ -205,6 +217,17 @@ private:
     Biquad eqL, eqR;
     float storedLoopGain = 0.5f;
     bool avx512 = false; // take the AVX-512 build: decided at preparation
+
+    /** The last chunk of the last block, through its allpasses, whose band-pass has not run yet. */
+    struct HeldBand
+    {
+        alignas(16) float y2[kChunk][HallConstants::kBranches];
+        alignas(16) float o[kChunk][HallConstants::kBranches];
+        float g1[4], g2[4]; // the band-pass coefficients of its block
+        int count = 0;
+        bool stillLines = false;
+    };
+    HeldBand heldBand;
 };
 
 } // namespace tessmark

@@ -306,6 +306,74 @@ TEST(ReferencePath, ErrorMeasureSeesAChangedSetting)
     EXPECT_GT(errorDb(ra, rb), -40.0);
 }
 
+/** The Hall's ring holds a block's last chunk of work over to the next block: a reset or a preparation in
+    between must leave the filters, lines and line random as the plain path leaves them. Renders with a
+    reset at 0.6 s and a new preparation (and coefficient update) at 1.3 s, both sides alike. */
+template <typename Optimised, typename Reference> void checkResetAndPreparation(const char* name)
+{
+    struct Run
+    {
+        double fs;
+        int block;
+    };
+    const Run runs[] = {{48000.0, 512}, {44100.0, 97}};
+    const Setting* const settings[] = {&kSettings[1], &kSettings[4]}; // still lines; full Mod and freeze
+    for (const auto& run : runs)
+        for (const Setting* setting : settings)
+        {
+            ModSeed::setFixed(0x5eed1234);
+            auto optimised = std::make_unique<Optimised>();
+            auto reference = std::make_unique<Reference>();
+            ModSeed::clear();
+            const EngineValues values = valuesFor(*setting);
+            const auto length = static_cast<size_t>(2.0 * run.fs);
+            const auto resetAt = static_cast<size_t>(0.6 * run.fs);
+            const auto prepareAt = static_cast<size_t>(1.3 * run.fs);
+            StereoSignal out[2];
+            ReverbNetwork* const nets[2] = {optimised.get(), reference.get()};
+            const auto input = noiseBurst(length, 0.3f);
+            for (int k = 0; k < 2; ++k)
+            {
+                ReverbNetwork& net = *nets[k];
+                net.prepare(run.fs);
+                net.updateCoefficients(values);
+                out[k].left = input;
+                out[k].right.assign(length, 0.0f);
+                for (size_t n = 0; n + 1 < length; ++n)
+                    out[k].right[n + 1] = -0.7f * input[n];
+                for (size_t start = 0; start < length;)
+                {
+                    size_t end = std::min(length, start + static_cast<size_t>(run.block));
+                    for (const size_t event : {resetAt, prepareAt})
+                        if (event > start && event < end)
+                            end = event;
+                    if (start == resetAt)
+                        net.reset();
+                    if (start == prepareAt)
+                    {
+                        net.prepare(run.fs);
+                        net.updateCoefficients(values);
+                    }
+                    net.process(out[k].left.data() + start, out[k].right.data() + start,
+                                static_cast<int>(end - start));
+                    start = end;
+                }
+            }
+            EXPECT_LE(errorDb(out[0], out[1]), kBoundDb)
+                << name << ", " << setting->label << ", " << run.fs << " Hz, blocks of " << run.block;
+        }
+}
+
+TEST(ReferencePath, HallKeepsItsStateAcrossResetAndPreparation)
+{
+    checkResetAndPreparation<HallNetwork, reference::HallNetwork>("Hall");
+}
+
+TEST(ReferencePath, FormantKeepsItsStateAcrossResetAndPreparation)
+{
+    checkResetAndPreparation<FormantNetwork, reference::FormantNetwork>("Formant");
+}
+
 /** Networks prepared while this lives take the baseline build. */
 struct BaselineBuild
 {
