@@ -1,14 +1,16 @@
 #pragma once
 
 // A network may carry a second build of its hottest loop for processors with the 512-bit vector
-// extension (AVX-512 F and VL, used on 128- and 256-bit registers): the same operations in the same order,
-// so the same bits, but with 32 vector registers and single-instruction selects, which keeps the long
-// chains of the exact tanh out of memory. KELVANE_AVX512_PATH says whether this build has such paths;
-// KELVANE_AVX512_BUILD marks the function that is that second build (everything it calls is inlined
-// into it and compiled for the extension too).
+// extension (AVX-512 F and VL): the same operations in the same order, so the same bits, but with 32 vector
+// registers and single-instruction selects, which keeps the long chains of the exact tanh out of memory.
+// It stays on 128-bit registers, as the hand-written lanes are: the compiler's own loops would otherwise
+// take 256 and 512 bits, which some processors run at lower clocks and others only after a warm-up each
+// time they have gone unused for a while (a reverb that runs after other plug-ins pays that every block).
+// KELVANE_AVX512_PATH says whether this build has such paths; KELVANE_AVX512_BUILD marks the function
+// that is that second build (everything it calls is inlined into it and compiled for the extension too).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(KELVANE_NO_CPU_DISPATCH)
 #define KELVANE_AVX512_PATH 1
-#define KELVANE_AVX512_BUILD __attribute__((target("avx2,avx512f,avx512vl"), flatten))
+#define KELVANE_AVX512_BUILD __attribute__((target("avx2,avx512f,avx512vl,prefer-vector-width=128"), flatten))
 #define KELVANE_INLINE_BODY __attribute__((always_inline)) inline
 #else
 #define KELVANE_AVX512_PATH 0
