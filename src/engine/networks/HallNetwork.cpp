@@ -553,7 +553,24 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     const bool stillLines = modDepth == 0.0f; // the random's steps are then still to take
     GlideDelay* const lines[HC::kBranches] = {&branches[0].line, &branches[1].line, &branches[2].line,
                                               &branches[3].line};
-    glidesplit::readFour(lines, target[0], o[0], HC::kBranches, count);
+    // Without modulation the lines' glides come to rest at their own delays: then each line's reads go four
+    // samples at a time, the same values as stepping a glide that no longer moves.
+    bool atRest = stillLines;
+    for (size_t i = 0; i < HC::kBranches && atRest; ++i)
+        atRest = lines[i]->glide.target == target[0][i] && glidesplit::restsAt(*lines[i]);
+    if (atRest)
+    {
+        alignas(16) float run[HC::kBranches][kChunk];
+        for (size_t i = 0; i < HC::kBranches; ++i)
+            glidesplit::readRunAtRest(*lines[i], 0, run[i], count);
+        for (int s = 0; s < count; ++s)
+            for (size_t i = 0; i < HC::kBranches; ++i)
+                o[s][i] = run[i][s];
+    }
+    else
+    {
+        glidesplit::readFour(lines, target[0], o[0], HC::kBranches, count);
+    }
 
     alignas(16) float y2[kChunk][HC::kBranches];
 #if defined(__SSE2__)
