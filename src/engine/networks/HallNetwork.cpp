@@ -458,13 +458,10 @@ KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, in
                                                    Feeder* feeder)
 {
     // The branch filters step as four lanes for the block.
-    SatOnePole* const lp1Filters[4] = {&branches[0].lp1, &branches[1].lp1, &branches[2].lp1,
-                                       &branches[3].lp1};
-    SatOnePole* const lp2Filters[4] = {&branches[0].lp2, &branches[1].lp2, &branches[2].lp2,
-                                       &branches[3].lp2};
+    const auto lp1Filters = stageFilters(&Branch::lp1), lp2Filters = stageFilters(&Branch::lp2);
     SatOnePoleLanes4 lp1, lp2;
-    lp1.load(lp1Filters);
-    lp2.load(lp2Filters);
+    lp1.load(lp1Filters.data());
+    lp2.load(lp2Filters.data());
 
     // The input stage runs a chunk ahead: its high-pass recursion for the next chunk steps beside the
     // band-pass recursions of this one. The band-pass of a block's last chunk waits for the next block
@@ -531,8 +528,8 @@ KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, in
         std::swap(current, next);
     }
 
-    lp1.store(lp1Filters);
-    lp2.store(lp2Filters);
+    lp1.store(lp1Filters.data());
+    lp2.store(lp2Filters.data());
 }
 
 bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
@@ -801,21 +798,23 @@ bool HallNetwork::heldBandPass(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, con
     return fed;
 }
 
+std::array<SatOnePole*, HC::kBranches> HallNetwork::stageFilters(SatOnePole Branch::*stage)
+{
+    return {&(branches[0].*stage), &(branches[1].*stage), &(branches[2].*stage), &(branches[3].*stage)};
+}
+
 void HallNetwork::finishHeldBand()
 {
     if (heldBand.count == 0)
         return;
-    SatOnePole* const lp1Filters[4] = {&branches[0].lp1, &branches[1].lp1, &branches[2].lp1,
-                                       &branches[3].lp1};
-    SatOnePole* const lp2Filters[4] = {&branches[0].lp2, &branches[1].lp2, &branches[2].lp2,
-                                       &branches[3].lp2};
+    const auto lp1Filters = stageFilters(&Branch::lp1), lp2Filters = stageFilters(&Branch::lp2);
     SatOnePoleLanes4 lp1, lp2;
-    lp1.load(lp1Filters);
-    lp2.load(lp2Filters);
+    lp1.load(lp1Filters.data());
+    lp2.load(lp2Filters.data());
     RingInput none;
     heldBandPass(lp1, lp2, nullptr, nullptr, 0, none, nullptr, 0, 0);
-    lp1.store(lp1Filters);
-    lp2.store(lp2Filters);
+    lp1.store(lp1Filters.data());
+    lp2.store(lp2Filters.data());
 }
 
 void HallNetwork::processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,

@@ -201,6 +201,8 @@ private:
                       int nextCount, RingInput& next, Feeder* feeder, int feedFrom, int feedCount);
     /** heldBandPass on its own, before anything else touches the filters, lines or line random. */
     void finishHeldBand();
+    /** One stage of the branch filters (lp1 or lp2), branch by branch: the owners of its four lanes. */
+    std::array<SatOnePole*, HallConstants::kBranches> stageFilters(SatOnePole Branch::*stage);
     /** The ring sample by sample, branch after branch, given the chunk's input stage. */
     void processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                         SatOnePoleLanes4& lp2, const RingInput& input);
