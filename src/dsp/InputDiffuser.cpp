@@ -53,6 +53,18 @@ void InputDiffuser::process(float* left, float* right, int n, float amount)
             leftStages[j].processSpan(l, len, kGain);
             rightStages[j].processSpan(r, len, kGain);
         }
+        if (amountSmoother.settled())
+        {
+            // Its target stays 0, so the smoother soon stops moving: one amount for the run, and the mix
+            // goes four samples at a time.
+            const float e = std::clamp(amount + amountSmoother.current, 0.0f, 1.0f);
+            for (int i = 0; i < len; ++i)
+            {
+                left[start + i] = left[start + i] * (1.0f - e) + l[i] * e;
+                right[start + i] = right[start + i] * (1.0f - e) + r[i] * e;
+            }
+            continue;
+        }
         for (int i = 0; i < len; ++i)
         {
             const float e = std::clamp(amount + amountSmoother.step(), 0.0f, 1.0f);
