@@ -131,8 +131,17 @@ void FormantNetwork::shapeFormants(const float* left, const float* right, float*
 float FormantNetwork::formantStep(float sum, float lowPassed)
 {
     const float frz = freeze.step();
-    lfo.advanceShape(KX_QuadratureOsc::sine);
-    const auto u = static_cast<float>(lfo.value);
+    // Without modulation the sine is multiplied by zero: only its phase moves on.
+    float u = 0.0f;
+    if (modDepth != 0.0f)
+    {
+        lfo.advanceShape(KX_QuadratureOsc::sine);
+        u = static_cast<float>(lfo.value);
+    }
+    else
+    {
+        lfo.advancePhaseOnly();
+    }
     const auto in = static_cast<double>((1.0f - frz) * K::kInputScale * (sum - lowPassed));
 
     float e = 0.0f;
