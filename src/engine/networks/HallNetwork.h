@@ -50,7 +50,8 @@ struct HallConstants
 
     Every line is at least 64 ms long, so a chunk's line reads all come before its writes: the branches
     then wait on each other only through their filters' states, and the tanh of the filters' inputs run
-    over the whole chunk, outside the recursions.
+    over the whole chunk, outside the recursions. For the same reason the band-pass of a block's last
+    chunk, which only feeds the lines, can wait for the next block and step beside its first input stage.
     The tanh stay the library's: the lines' input quantiser turns any change of the last bit into a full
     grid step, so even an accurate rational drifts this ring about -77 dB away from the plain path.
     Per sample: four fixed allpasses, eight interpolated allpasses, nine saturating one-poles (seventeen
