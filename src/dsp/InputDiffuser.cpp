@@ -55,13 +55,15 @@ void InputDiffuser::process(float* left, float* right, int n, float amount)
         }
         if (amountSmoother.settled())
         {
-            // Its target stays 0, so the smoother soon stops moving: one amount for the run, and the mix
-            // goes four samples at a time.
+            // Its target stays 0, so the smoother does not move: one amount for the run, and the mix goes
+            // four samples at a time.
             const float e = std::clamp(amount + amountSmoother.current, 0.0f, 1.0f);
             for (int i = 0; i < len; ++i)
             {
-                left[start + i] = left[start + i] * (1.0f - e) + l[i] * e;
-                right[start + i] = right[start + i] * (1.0f - e) + r[i] * e;
+                const float inL = left[start + i];
+                const float inR = right[start + i];
+                left[start + i] = inL * (1.0f - e) + l[i] * e;
+                right[start + i] = inR * (1.0f - e) + r[i] * e;
             }
             continue;
         }
