@@ -26,6 +26,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 // Every network against a frozen plain per-sample copy of itself: the optimised networks may reorder
 // float arithmetic and batch work across samples, lines and stages, but must compute the same reverb.
@@ -163,6 +164,16 @@ double errorDb(const StereoSignal& optimised, const StereoSignal& reference)
     return 10.0 * std::log10(err / std::max(sig, 1e-300));
 }
 
+/** Two networks whose oscillators draw the same seeds, as both construct them in the same order. */
+template <typename A, typename B> std::pair<std::unique_ptr<A>, std::unique_ptr<B>> seededPair()
+{
+    ModSeed::setFixed(0x5eed1234);
+    auto a = std::make_unique<A>();
+    auto b = std::make_unique<B>();
+    ModSeed::clear();
+    return {std::move(a), std::move(b)};
+}
+
 /** Every setting, an impulse and a noise burst at 48 kHz in blocks of 512; the changing setting also at
     44.1 kHz in blocks of 97 and at 96 kHz in blocks longer than the networks' internal pieces. Checks the
     bound and prints the worst error in dB. */
@@ -189,11 +200,7 @@ template <typename Optimised, typename Reference> void checkAgainstReference(con
                 continue;
             for (const auto& input : inputs)
             {
-                // Same seed for every oscillator on both sides, as both construct them in the same order.
-                ModSeed::setFixed(0x5eed1234);
-                auto optimised = std::make_unique<Optimised>();
-                auto reference = std::make_unique<Reference>();
-                ModSeed::clear();
+                auto [optimised, reference] = seededPair<Optimised, Reference>();
 
                 const EngineValues values = valuesFor(setting);
                 optimised->prepare(run.fs);
@@ -321,10 +328,7 @@ template <typename Optimised, typename Reference> void checkResetAndPreparation(
     for (const auto& run : runs)
         for (const Setting* setting : settings)
         {
-            ModSeed::setFixed(0x5eed1234);
-            auto optimised = std::make_unique<Optimised>();
-            auto reference = std::make_unique<Reference>();
-            ModSeed::clear();
+            auto [optimised, reference] = seededPair<Optimised, Reference>();
             const EngineValues values = valuesFor(*setting);
             const auto length = static_cast<size_t>(2.0 * run.fs);
             const auto resetAt = static_cast<size_t>(0.6 * run.fs);
@@ -412,10 +416,7 @@ template <typename Network> void checkAvx512BuildMatchesBaseline(const char* nam
                 continue;
             for (const auto& input : inputs)
             {
-                ModSeed::setFixed(0x5eed1234);
-                auto wide = std::make_unique<Network>();
-                auto baseline = std::make_unique<Network>();
-                ModSeed::clear();
+                auto [wide, baseline] = seededPair<Network, Network>();
                 wide->prepare(run.fs);
                 {
                     const BaselineBuild onlyBaseline;
