@@ -483,12 +483,7 @@ KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, in
             const bool fed =
                 heldBandPass(lp1, lp2, left, right, first, *current, feeder, kFeederLead, feedCount);
             if (feedCount > 0)
-            {
-                if (!fed)
-                    for (int i = kFeederLead; i < kFeederLead + feedCount; ++i)
-                        feeder->filtered[i] = satOnePoleLibraryStep(*feeder->filter, feeder->saturated[i]);
-                feeder->filteredUpTo(kFeederLead, kFeederLead + feedCount);
-            }
+                handOver(*feeder, kFeederLead, feedCount, fed);
         }
         else if (feedCount > 0)
         {
@@ -519,12 +514,7 @@ KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, in
             ringInput(c.nextLeft, c.nextRight, c.nextCount, *next);
         }
         if (feedCount > 0)
-        {
-            if (!fed)
-                for (int i = feedFrom; i < feedFrom + feedCount; ++i)
-                    feeder->filtered[i] = satOnePoleLibraryStep(*feeder->filter, feeder->saturated[i]);
-            feeder->filteredUpTo(feedFrom, feedFrom + feedCount);
-        }
+            handOver(*feeder, feedFrom, feedCount, fed);
         std::swap(current, next);
     }
 
@@ -796,6 +786,14 @@ bool HallNetwork::heldBandPass(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, con
     std::copy(g2, g2 + 4, lp2.g);
     heldBand.count = 0;
     return fed;
+}
+
+void HallNetwork::handOver(Feeder& feeder, int from, int count, bool fed)
+{
+    if (!fed)
+        for (int i = from; i < from + count; ++i)
+            feeder.filtered[i] = satOnePoleLibraryStep(*feeder.filter, feeder.saturated[i]);
+    feeder.filteredUpTo(from, from + count);
 }
 
 std::array<SatOnePole*, HC::kBranches> HallNetwork::stageFilters(SatOnePole Branch::*stage)

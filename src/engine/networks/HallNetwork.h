@@ -200,6 +200,9 @@ private:
     /** bandPass of the held chunk, with the coefficients of its own block. */
     bool heldBandPass(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, const float* nextL, const float* nextR,
                       int nextCount, RingInput& next, Feeder* feeder, int feedFrom, int feedCount);
+    /** The feeder's count samples from `from`, stepped alone unless they rode beside the ring (fed), then
+        handed to the feeder. */
+    static void handOver(Feeder& feeder, int from, int count, bool fed);
     /** heldBandPass on its own, before anything else touches the filters, lines or line random. */
     void finishHeldBand();
     /** One stage of the branch filters (lp1 or lp2), branch by branch: the owners of its four lanes. */
