@@ -1,5 +1,6 @@
 #include "engine/networks/FormantNetwork.h"
 
+#include "dsp/BiquadLanes2.h"
 #include "dsp/CpuFeatures.h"
 #include "dsp/FastMath.h"
 #include "dsp/PreciseTan.h"
@@ -182,11 +183,84 @@ void FormantNetwork::filteredUpTo(int from, int to)
     shapeSamples(from, to);
 }
 
+bool FormantNetwork::bandsSettled() const
+{
+    // Without modulation every sample asks for the same frequencies: once the designs match them, no
+    // sample redesigns a band.
+    if (modDepth != 0.0f)
+        return false;
+    for (size_t k = 0; k < kFormants; ++k)
+        if (!(lastFrequency[k] == frequency[k] && lastFc[k] == bandA[k].Fc && q == bandA[k].Q))
+            return false;
+    return true;
+}
+
 KELVANE_INLINE_BODY void FormantNetwork::shapeSamples(int from, int to)
 {
+#if defined(__SSE2__)
+    if (to > from && bandsSettled())
+    {
+        shapeSettled(from, to);
+        return;
+    }
+#endif
     for (int i = from; i < to; ++i)
         shapeSample(i);
 }
+
+#if defined(__SSE2__)
+KELVANE_INLINE_BODY void FormantNetwork::shapeSettled(int from, int to)
+{
+    // The six biquads as three pairs of lanes, {A0, A1}, {A2, B0} and {B1, B2}: each formant's second
+    // biquad runs a step behind its first, so that all six step side by side, not two after two. The
+    // first step leaves the second biquads as they were, the last the first ones.
+    BiquadLanes2 firsts, mixed, seconds;
+    firsts.load(bandA[0], bandA[1]);
+    mixed.load(bandA[2], bandB[0]);
+    seconds.load(bandB[1], bandB[2]);
+    __m128d firstOut = _mm_setzero_pd(), mixedOut = _mm_setzero_pd();
+    const int count = to - from;
+    for (int step = 0; step <= count; ++step)
+    {
+        const auto i = static_cast<size_t>(from + step);
+        double x = 0.0;
+        if (step < count)
+        {
+            const float frz = freeze.step();
+            lfo.advancePhaseOnly(); // the sine is multiplied by zero
+            x = static_cast<double>((1.0f - frz) * K::kInputScale * (pieceSum[i] - pieceLowPassed[i]));
+        }
+        const __m128d in = _mm_set1_pd(x);
+        const BiquadLanes2 before[3] = {firsts, mixed, seconds};
+        const __m128d fromFirsts = firsts.process(in);
+        const __m128d fromMixed = mixed.process(_mm_unpacklo_pd(in, firstOut));
+        const __m128d fromSeconds = seconds.process(_mm_shuffle_pd(firstOut, mixedOut, 1));
+        firstOut = fromFirsts;
+        mixedOut = fromMixed;
+        if (step == 0)
+        {
+            mixed.keepHigh(before[1]);
+            seconds = before[2];
+            continue;
+        }
+        if (step == count)
+        {
+            firsts = before[0];
+            mixed.keepLow(before[1]);
+        }
+        alignas(16) double y[4];
+        _mm_store_pd(y, fromMixed);
+        _mm_store_pd(y + 2, fromSeconds);
+        float e = 0.0f;
+        for (size_t k = 0; k < kFormants; ++k)
+            e += levelGain[k] * static_cast<float>(y[k + 1]);
+        hallL[i - 1] = hallR[i - 1] = K::kOutputGain * e;
+    }
+    firsts.store(bandA[0], bandA[1]);
+    mixed.store(bandA[2], bandB[0]);
+    seconds.store(bandB[1], bandB[2]);
+}
+#endif
 
 #if KELVANE_AVX512_PATH
 KELVANE_AVX512_BUILD void FormantNetwork::shapeSamplesAvx512(int from, int to)
@@ -228,11 +302,9 @@ KELVANE_INLINE_BODY void FormantNetwork::processPiece(float* l, float* r, int m)
     // ring's own input filter, and the hall hands them back as it goes.
     const int lead = std::min(m, HallNetwork::kFeederLead);
     for (int i = 0; i < lead; ++i)
-    {
         pieceLowPassed[static_cast<size_t>(i)] =
             satOnePoleLibraryStep(inputFilter, pieceTanh[static_cast<size_t>(i)]);
-        shapeSample(i);
-    }
+    shapeSamples(0, lead);
     filter = &inputFilter;
     saturated = pieceTanh.data();
     filtered = pieceLowPassed.data();

@@ -95,6 +95,9 @@ private:
     void processPiece(float* l, float* r, int m);
     void processPieceAvx512(float* l, float* r, int m);
     void shapeSamples(int from, int to);
+    /** Whether no sample would redesign a band: then shapeSettled may take samples from..to-1. */
+    bool bandsSettled() const;
+    void shapeSettled(int from, int to);
     void shapeSamplesAvx512(int from, int to);
 
     // A piece's sums of both channels, their tanh, the input filter's outputs and the hall's input: kept
