@@ -52,6 +52,13 @@ inline int advance(const GlideDelay& line, int wi)
     return (wi >= line.capacity ? wi - line.capacity : wi) + 1;
 }
 
+/** writeIndex after `ahead` more samples (fewer than the capacity). */
+inline int aheadOf(const GlideDelay& line, int ahead)
+{
+    const int w = line.writeIndex + ahead;
+    return w > line.capacity ? w - line.capacity : w;
+}
+
 /** The write half: x is the sample's input, y what its read returned. */
 inline void write(GlideDelay& line, float x, float y)
 {
@@ -104,8 +111,7 @@ inline bool restsAt(const GlideDelay& line)
     clear of the pass-through threshold and of the slots written meanwhile (runFits). */
 inline float readAheadAtRest(const GlideDelay& line, int ahead)
 {
-    const int w = line.writeIndex + ahead;
-    return readAt(line, w > line.capacity ? w - line.capacity : w, guard(line.glide.current));
+    return readAt(line, aheadOf(line, ahead), guard(line.glide.current));
 }
 
 /** readAheadAtRest(line, ahead + s) into out[s] for count samples: four at a time, the same arithmetic
@@ -146,8 +152,10 @@ inline void readRunAtRest(const GlideDelay& line, int ahead, float* out, int cou
     lines share a capacity (line by line otherwise): lane j's delay target at sample s is
     targets[s * stride + j], its read goes to out[s * stride + j]. Every line must fit the run (runFits);
     the write positions start at the lines' own. Leaves each glide at its last target, as the plain steps
-    do; the memories are not written. */
-inline void readFour(GlideDelay* const lines[4], const float* targets, float* out, int stride, int count)
+    do; the memories are not written. With `ahead`, the reads start that many writes past the lines'
+    write positions (writes still to come, as in readRunAtRest). */
+inline void readFour(GlideDelay* const lines[4], const float* targets, float* out, int stride, int count,
+                     int ahead = 0)
 {
 #if defined(__SSE2__)
     const int capacity = lines[0]->capacity;
@@ -164,7 +172,7 @@ inline void readFour(GlideDelay* const lines[4], const float* targets, float* ou
             current[j] = lines[j]->glide.current;
             a[j] = lines[j]->glide.a;
             b[j] = lines[j]->glide.b;
-            wi[j] = lines[j]->writeIndex;
+            wi[j] = aheadOf(*lines[j], ahead);
             memory[j] = lines[j]->buffer.data();
         }
         __m128 cur = _mm_load_ps(current);
@@ -214,7 +222,7 @@ inline void readFour(GlideDelay* const lines[4], const float* targets, float* ou
     for (int j = 0; j < 4; ++j)
     {
         GlideDelay& line = *lines[j];
-        int wi = line.writeIndex;
+        int wi = aheadOf(line, ahead);
         for (int s = 0; s < count; ++s)
         {
             line.glide.target = targets[s * stride + j];

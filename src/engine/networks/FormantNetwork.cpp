@@ -298,13 +298,8 @@ KELVANE_INLINE_BODY void FormantNetwork::processPiece(float* l, float* r, int m)
     for (int i = 0; i < m; ++i)
         pieceSum[static_cast<size_t>(i)] = l[i] + r[i];
     libraryTanhN(pieceSum.data(), pieceTanh.data(), m);
-    // The first samples here; the input filter of the rest steps inside the hall's ring, beside the
-    // ring's own input filter, and the hall hands them back as it goes.
-    const int lead = std::min(m, HallNetwork::kFeederLead);
-    for (int i = 0; i < lead; ++i)
-        pieceLowPassed[static_cast<size_t>(i)] =
-            satOnePoleLibraryStep(inputFilter, pieceTanh[static_cast<size_t>(i)]);
-    shapeSamples(0, lead);
+    // The input filter steps inside the hall's ring, beside the ring's own input filter, and the hall
+    // hands its samples back chunk by chunk, for the bands to write the hall's input there.
     filter = &inputFilter;
     saturated = pieceTanh.data();
     filtered = pieceLowPassed.data();

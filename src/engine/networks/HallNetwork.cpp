@@ -1,6 +1,5 @@
 #include "engine/networks/HallNetwork.h"
 
-#include "dsp/ChunkAhead.h"
 #include "dsp/CpuFeatures.h"
 #include "dsp/FastMath.h"
 #include "dsp/FourTaps.h"
@@ -39,7 +38,7 @@ HallNetwork::HallNetwork()
 
 void HallNetwork::prepare(double sampleRate)
 {
-    finishHeldBand(); // the line random's state stays across a preparation
+    finishChunks(); // the filters' and line random's states stay across a preparation
     rate = sampleRate;
     const double cap = cutoffCap(rate);
 
@@ -84,7 +83,7 @@ void HallNetwork::prepare(double sampleRate)
 
 void HallNetwork::reset()
 {
-    finishHeldBand(); // the filters' states stay, as if it had run in its own block
+    finishChunks(); // the filters' states stay, as if the waiting chunks had run in their own block
     for (auto& ap : inputAllpasses)
         ap.clear();
     for (auto& b : branches)
@@ -98,8 +97,17 @@ void HallNetwork::reset()
     previousOutput = 0.0f;
 }
 
+bool HallNetwork::changesToneOrModulation(float toneHz, float modNormalised) const
+{
+    SatOnePole tone = branches[0].lp1;
+    tone.setCutoff(static_cast<double>(toneHz));
+    return tone.g != branches[0].lp1.g || modNormalised != modDepth;
+}
+
 void HallNetwork::setToneAndModulation(float toneHz, float modNormalised)
 {
+    if (changesToneOrModulation(toneHz, modNormalised))
+        finishChunks();
     for (auto& b : branches)
         b.lp1.setCutoff(static_cast<double>(toneHz));
     oscA.setRate(0.5 + 1.5 * static_cast<double>(modNormalised));
@@ -109,6 +117,11 @@ void HallNetwork::setToneAndModulation(float toneHz, float modNormalised)
 
 void HallNetwork::updateCoefficients(const EngineValues& values)
 {
+    SatOnePole input = inputFilter;
+    input.setCutoff(static_cast<double>(values.p2Plain));
+    if (input.g != inputFilter.g || inputGain != HC::runningInputGain ||
+        changesToneOrModulation(values.toneHz, values.mod))
+        finishChunks();
     setToneAndModulation(values.toneHz, values.mod);
     inputGain = HC::runningInputGain;
     const auto p1 = static_cast<double>(values.p1Plain);
@@ -116,6 +129,14 @@ void HallNetwork::updateCoefficients(const EngineValues& values)
     eqR.setup(Biquad::peak, HC::eqHz / rate, HC::eqQ, p1);
     inputFilter.setCutoff(static_cast<double>(values.p2Plain));
     storedLoopGain = values.time;
+}
+
+void HallNetwork::setFreeze(bool on)
+{
+    const float target = on ? 1.0f : 0.0f;
+    if (target != freeze.target)
+        finishChunks();
+    freeze.target = target;
 }
 
 void HallNetwork::process(float* left, float* right, int n)
@@ -290,20 +311,20 @@ template <typename Allpass> struct AllpassLanes
 void HallNetwork::saturateInput(const float* l, const float* r, int count, RingInput& input)
 {
     for (int s = 0; s < count; ++s)
-        input.sat[s] = l[s] + r[s];
+        input.sum[s] = input.sat[s] = l[s] + r[s];
     libraryTanhN(input.sat, count);
 }
 
-void HallNetwork::ringInputStep(const float* l, const float* r, int s, RingInput& input)
+void HallNetwork::ringInputStep(int s, RingInput& input)
 {
-    ringInputFinish(l, r, s, satOnePoleLibraryStep(inputFilter, input.sat[s]), input);
+    ringInputFinish(s, satOnePoleLibraryStep(inputFilter, input.sat[s]), input);
 }
 
-void HallNetwork::ringInputFinish(const float* l, const float* r, int s, float lowPassed, RingInput& input)
+void HallNetwork::ringInputFinish(int s, float lowPassed, RingInput& input)
 {
     const float frz = freeze.step();
     input.frz[s] = frz;
-    input.in[s] = (1.0f - frz) * inputGain * (l[s] + r[s] - lowPassed);
+    input.in[s] = (1.0f - frz) * inputGain * (input.sum[s] - lowPassed);
 }
 
 void HallNetwork::diffuseInput(int count, RingInput& input)
@@ -316,45 +337,7 @@ void HallNetwork::ringInput(const float* l, const float* r, int count, RingInput
 {
     saturateInput(l, r, count, input);
     for (int s = 0; s < count; ++s)
-        ringInputStep(l, r, s, input);
-    diffuseInput(count, input);
-}
-
-void HallNetwork::ringInputFeeding(const float* l, const float* r, int count, RingInput& input,
-                                   Feeder& feeder, int feedFrom, int feedCount)
-{
-    saturateInput(l, r, count, input);
-    const float* const feed = feeder.saturated + feedFrom;
-#if defined(__SSE2__)
-    // The feeder's filter in the second lane, the input filter in the others.
-    SatOnePole* const filters[4] = {&inputFilter, feeder.filter, &inputFilter, &inputFilter};
-    SatOnePoleLanes4 in;
-    in.load(filters);
-    for (int s = 0; s < count; ++s)
-    {
-        const bool fedNow = s < feedCount;
-        const float u = input.sat[s];
-        __m128 v, t;
-        const __m128 a = in.begin(_mm_setr_ps(u, fedNow ? feed[s] : u, u, u), v);
-        libraryTanhVectors<1, 1>(&a, &t);
-        alignas(16) float out[4];
-        _mm_store_ps(out, in.finish(v, a, t));
-        ringInputFinish(l, r, s, out[0], input);
-        if (fedNow)
-        {
-            feeder.filtered[feedFrom + s] = out[1];
-            if (s + 1 == feedCount)
-                feeder.filter->s = in.s[1];
-        }
-    }
-    SatOnePole* const ownFilter[4] = {&inputFilter, &inputFilter, &inputFilter, &inputFilter};
-    in.store(ownFilter);
-#else
-    for (int s = 0; s < count; ++s)
-        ringInputStep(l, r, s, input);
-    for (int s = 0; s < feedCount; ++s)
-        feeder.filtered[feedFrom + s] = satOnePoleLibraryStep(*feeder.filter, feed[s]);
-#endif
+        ringInputStep(s, input);
     diffuseInput(count, input);
 }
 
@@ -422,12 +405,12 @@ float HallNetwork::branchAllpasses(size_t i, float previous, const SampleStart& 
     return b.ap2.process(t2, y1, HC::branchAllpassGain);
 }
 
-bool HallNetwork::chunkFits(int count) const
+bool HallNetwork::chunkFits(int count, int ahead) const
 {
-    // Reads of a chunk must not reach a slot the chunk writes: every line at least count samples (plus a
-    // margin) long now and at its target. The targets are all above 60 ms, so only the glide up from a
-    // fresh preparation fails this.
-    const auto lo = static_cast<float>(count + 8);
+    // Reads of a chunk must not reach a slot written by the chunks still to write or by the chunk itself:
+    // every line at least that many samples (plus a margin) long now and at its target. The targets are
+    // all above 60 ms, so only the glide up from a fresh preparation fails this.
+    const auto lo = static_cast<float>(count + ahead + 8);
     for (const auto& b : branches)
         if (b.line.glide.current < lo || b.line.glide.target < lo)
             return false;
@@ -457,85 +440,94 @@ KELVANE_AVX512_BUILD void HallNetwork::processBlockAvx512(float* left, float* ri
 KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, int n, float loopGain,
                                                    Feeder* feeder)
 {
+    // The waiting chunks came with the last block's loop gain.
+    if (loopGain != waitingLoopGain)
+        finishChunks();
+    waitingLoopGain = loopGain;
+
     // The branch filters step as four lanes for the block.
     const auto lp1Filters = stageFilters(&Branch::lp1), lp2Filters = stageFilters(&Branch::lp2);
     SatOnePoleLanes4 lp1, lp2;
     lp1.load(lp1Filters.data());
     lp2.load(lp2Filters.data());
-
-    // The input stage runs a chunk ahead: its high-pass recursion for the next chunk steps beside the
-    // band-pass recursions of this one. The band-pass of a block's last chunk waits for the next block
-    // (it feeds only the lines, read 60 ms later at the soonest), whose first input stage steps beside it.
-    // Without such a chunk held (after a preparation, or a block that went sample by sample), a block of
-    // one chunk or less goes as two half chunks, so that only the first half's input stage runs on its own.
-    // The feeder has nothing to step in a block that short: it fed the whole block itself.
-    const bool held = heldBand.count > 0;
-    const int chunk = n > kChunk ? kChunk : held ? std::max(n, 1) : std::max((n + 1) / 2, 1);
-    RingInput inputs[2];
-    RingInput* current = &inputs[0];
-    RingInput* next = &inputs[1];
-    if (n > 0)
+    for (int start = 0; start < n; start += kChunk)
     {
-        const int first = std::min(chunk, n);
-        const int feedCount = feeder != nullptr ? std::max(0, std::min(n, 2 * kChunk) - kFeederLead) : 0;
-        if (held)
+        const int count = std::min(kChunk, n - start);
+        if (chunkFits(count, awaitingInput->count + awaitingBand->count))
         {
-            const bool fed =
-                heldBandPass(lp1, lp2, left, right, first, *current, feeder, kFeederLead, feedCount);
-            if (feedCount > 0)
-                handOver(*feeder, kFeederLead, feedCount, fed);
+            step(left + start, right + start, count, loopGain, lp1, lp2, feeder, start);
+            continue;
         }
-        else if (feedCount > 0)
-        {
-            ringInputFeeding(left, right, std::min(chunk, n), *current, *feeder, kFeederLead, feedCount);
-            feeder->filteredUpTo(kFeederLead, kFeederLead + feedCount);
-        }
-        else
-        {
-            ringInput(left, right, std::min(chunk, n), *current);
-        }
+        // A line gliding up from no delay may pass its own input through: sample by sample, branch after
+        // branch, with nothing waiting.
+        finishChunks(lp1, lp2, loopGain);
+        if (feeder != nullptr)
+            handOver(*feeder, start, count, false);
+        RingInput input;
+        ringInput(left + start, right + start, count, input);
+        processSamples(left + start, right + start, count, loopGain, lp1, lp2, input);
     }
-    for (int start = 0; start < n; start += chunk)
-    {
-        const auto c = ChunkAhead::at(left, right, n, start, chunk);
-        // The feeder's samples two chunks on, which the ring's input stage needs a chunk from now.
-        const int feedFrom = start + 2 * kChunk;
-        const int feedCount = feeder != nullptr ? std::max(0, std::min(n, start + 3 * kChunk) - feedFrom) : 0;
-        bool fed = false;
-        if (chunkFits(c.count))
-        {
-            fed =
-                processChunk(left + start, right + start, c.count, loopGain, lp1, lp2, *current, c.nextLeft,
-                             c.nextRight, c.nextCount, *next, feeder, feedFrom, feedCount, c.nextCount == 0);
-        }
-        else
-        {
-            processSamples(left + start, right + start, c.count, loopGain, lp1, lp2, *current);
-            ringInput(c.nextLeft, c.nextRight, c.nextCount, *next);
-        }
-        if (feedCount > 0)
-            handOver(*feeder, feedFrom, feedCount, fed);
-        std::swap(current, next);
-    }
-
     lp1.store(lp1Filters.data());
     lp2.store(lp2Filters.data());
 }
 
-bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
-                               SatOnePoleLanes4& lp2, const RingInput& input, const float* nextL,
-                               const float* nextR, int nextCount, RingInput& next, Feeder* feeder,
-                               int feedFrom, int feedCount, bool holdBand)
+void HallNetwork::step(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
+                       SatOnePoleLanes4& lp2, Feeder* feeder, int feedFrom)
 {
-    // A 0 dB EQ at rest returns its input exactly: skip it.
-    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
-    // Every line read of the chunk is older than the chunk, so the ring's branches wait on each other only
-    // through their filters' states. First the lines' modulation and reads, then sample by sample the
-    // allpasses (the input stage is already done); then the band-pass filters over the chunk, where the
-    // tanh of their inputs no longer sit inside the filters' recursions; last the line writes and the EQs.
+    // The reads first: every one is older than the chunks still to write. Then the recursions of the
+    // chunks waiting, with the feeder's for this one beside them; then this chunk's input (the feeder's
+    // now written), and last its output over the input it replaces.
+    Chunk& chunk = *incoming;
+    chunk.count = count;
+    const bool stillLines = readLines(count, awaitingInput->count + awaitingBand->count, chunk.o);
+    const int feedCount = feeder != nullptr ? count : 0;
+    const bool fed = bandAndInput(lp1, lp2, stillLines ? count : 0, feeder, feedFrom, feedCount);
+    if (awaitingInput->count > 0)
+        allpasses(*awaitingInput, loopGain);
+    if (feeder != nullptr)
+        handOver(*feeder, feedFrom, count, fed);
+    saturateInput(l, r, count, chunk.input);
+    output(l, r, chunk);
 
+    Chunk* const written = awaitingBand;
+    awaitingBand = awaitingInput;
+    awaitingInput = incoming;
+    incoming = written;
+    incoming->count = 0;
+}
+
+void HallNetwork::finishChunks(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, float loopGain)
+{
+    // As steps with no chunk coming in: at most two.
+    while (awaitingInput->count > 0 || awaitingBand->count > 0)
+    {
+        bandAndInput(lp1, lp2, 0, nullptr, 0, 0);
+        if (awaitingInput->count > 0)
+            allpasses(*awaitingInput, loopGain);
+        Chunk* const written = awaitingBand;
+        awaitingBand = awaitingInput;
+        awaitingInput = written;
+        awaitingInput->count = 0;
+    }
+}
+
+void HallNetwork::finishChunks()
+{
+    if (awaitingInput->count == 0 && awaitingBand->count == 0)
+        return;
+    const auto lp1Filters = stageFilters(&Branch::lp1), lp2Filters = stageFilters(&Branch::lp2);
+    SatOnePoleLanes4 lp1, lp2;
+    lp1.load(lp1Filters.data());
+    lp2.load(lp2Filters.data());
+    finishChunks(lp1, lp2, waitingLoopGain);
+    lp1.store(lp1Filters.data());
+    lp2.store(lp2Filters.data());
+}
+
+bool HallNetwork::readLines(int count, int ahead, float (*o)[HC::kBranches])
+{
     // The lines' modulated targets, then their reads four lines wide.
-    alignas(16) float target[kChunk][HC::kBranches], o[kChunk][HC::kBranches];
+    alignas(16) float target[kChunk][HC::kBranches];
     lineTargets(target, count);
     const bool stillLines = modDepth == 0.0f; // the random's steps are then still to take
     GlideDelay* const lines[HC::kBranches] = {&branches[0].line, &branches[1].line, &branches[2].line,
@@ -549,17 +541,24 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
     {
         alignas(16) float run[HC::kBranches][kChunk];
         for (size_t i = 0; i < HC::kBranches; ++i)
-            glidesplit::readRunAtRest(*lines[i], 0, run[i], count);
+            glidesplit::readRunAtRest(*lines[i], ahead, run[i], count);
         for (int s = 0; s < count; ++s)
             for (size_t i = 0; i < HC::kBranches; ++i)
                 o[s][i] = run[i][s];
     }
     else
     {
-        glidesplit::readFour(lines, target[0], o[0], HC::kBranches, count);
+        glidesplit::readFour(lines, target[0], o[0], HC::kBranches, count, ahead);
     }
+    return stillLines;
+}
 
-    alignas(16) float y2[kChunk][HC::kBranches];
+void HallNetwork::allpasses(Chunk& chunk, float loopGain)
+{
+    const int count = chunk.count;
+    const RingInput& input = chunk.input;
+    const float(*o)[HC::kBranches] = chunk.o;
+    float(*y2)[HC::kBranches] = chunk.y2;
 #if defined(__SSE2__)
     // Both allpass stages of the four branches as vectors, where their memories match (they always do).
     AllpassLanes<BranchAllpass> first, second;
@@ -639,153 +638,118 @@ bool HallNetwork::processChunk(float* l, float* r, int count, float loopGain, Sa
             previousOutput = o[s][3];
         }
     }
+}
 
-    // The output needs only the lines' reads.
-    for (int s = 0; s < count; ++s)
+void HallNetwork::output(float* l, float* r, const Chunk& chunk)
+{
+    // A 0 dB EQ at rest returns its input exactly: skip it.
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
+    for (int s = 0; s < chunk.count; ++s)
     {
-        const float* os = o[s];
+        const float* os = chunk.o[s];
         const float tapL = HC::tapMain * os[0] + HC::tapSide * os[1] + os[2];
         const float tapR = HC::tapMain * os[3] + HC::tapSide * os[0] + os[2];
         l[s] = eqPass ? tapL : static_cast<float>(eqL.process(static_cast<double>(tapL)));
         r[s] = eqPass ? tapR : static_cast<float>(eqR.process(static_cast<double>(tapR)));
     }
-
-    if (holdBand)
-    {
-        std::copy(&y2[0][0], &y2[0][0] + count * HC::kBranches, &heldBand.y2[0][0]);
-        std::copy(&o[0][0], &o[0][0] + count * HC::kBranches, &heldBand.o[0][0]);
-        std::copy(std::begin(lp1.g), std::end(lp1.g), std::begin(heldBand.g1));
-        std::copy(std::begin(lp2.g), std::end(lp2.g), std::begin(heldBand.g2));
-        heldBand.count = count;
-        heldBand.stillLines = stillLines;
-        return false;
-    }
-    return bandPass(count, y2, o, stillLines, lp1, lp2, nextL, nextR, nextCount, next, feeder, feedFrom,
-                    feedCount);
 }
 
-bool HallNetwork::bandPass(int count, const float (*y2)[HC::kBranches], const float (*o)[HC::kBranches],
-                           bool stillLines, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, const float* nextL,
-                           const float* nextR, int nextCount, RingInput& next, Feeder* feeder, int feedFrom,
-                           int feedCount)
+bool HallNetwork::bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int stillSteps, Feeder* feeder,
+                               int feedFrom, int feedCount)
 {
     // The band-pass as a pipeline. At step t the high filters take sample t, the tanh of their output t - 1
-    // (the low filters' input) is taken, the low filters take sample t - 2, the next chunk's input
-    // high-pass takes sample t, and the tanh of the high filters' input t + 1 is taken: the five tanh of a
-    // step go side by side, so the four chains overlap instead of queueing for the out-of-order window.
+    // (the low filters' input) is taken, the low filters take sample t - 2, the input high-pass takes
+    // sample t of its chunk (and the feeder's filter sample t of its own), and the tanh of the high
+    // filters' input t + 1 is taken: the five tanh of a step go side by side, so the four chains overlap
+    // instead of queueing for the out-of-order window.
+    Chunk& band = *awaitingBand;
+    Chunk& next = *awaitingInput;
+    const int bandCount = band.count, inputCount = next.count;
+    const int feeding = feeder != nullptr ? feedCount : 0;
     alignas(16) float u1[kChunk][HC::kBranches];
-    alignas(16) float h1[kChunk][HC::kBranches], u2[kChunk][HC::kBranches], band[kChunk][HC::kBranches];
-    saturateInput(nextL, nextR, nextCount, next);
-    bool fed = false;
+    alignas(16) float h1[kChunk][HC::kBranches], u2[kChunk][HC::kBranches], out[kChunk][HC::kBranches];
+    int steps = std::max({bandCount > 0 ? bandCount + 2 : 0, inputCount, feeding});
 #if defined(__SSE2__)
-    // The one input filter in every lane but the second, which takes the feeder's filter while it has
-    // samples (never more than the input filter: they are a chunk further on).
-    const bool feeding = feedCount > 0 && feedCount <= nextCount;
-    fed = feeding;
-    SatOnePole* const inputFilters[4] = {&inputFilter, feeding ? feeder->filter : &inputFilter, &inputFilter,
-                                         &inputFilter};
+    // The input filter in the first lane, the feeder's in the second; the others only mirror the first.
+    SatOnePole* const inputFilters[4] = {&inputFilter, feeding > 0 ? feeder->filter : &inputFilter,
+                                         &inputFilter, &inputFilter};
     SatOnePoleLanes4 in;
     in.load(inputFilters);
-    const float* const feed = feeding ? feeder->saturated + feedFrom : nullptr;
+    float inputState = inputFilter.s;
+    const float* const feed = feeding > 0 ? feeder->saturated + feedFrom : nullptr;
     const __m128 none = _mm_setzero_ps();
-    if (count > 0)
-        _mm_store_ps(u1[0], libraryTanh4(_mm_load_ps(y2[0])));
-    for (int t = 0; t < count + 2; ++t)
+    if (bandCount > 0)
+        _mm_store_ps(u1[0], libraryTanh4(_mm_load_ps(band.y2[0])));
+    for (int t = 0; t < steps; ++t)
     {
         // Without modulation the line random's steps (unused values) ride along here, one branch's each.
-        if (stillLines && t < count)
+        if (t < stillSteps)
             oscC.smoothRandomSteps(nullptr, static_cast<int>(HC::kBranches));
-        const bool high = t < count, mid = t >= 1 && t <= count, low = t >= 2, ahead = t < nextCount;
+        const bool high = t < bandCount, mid = t >= 1 && t <= bandCount, low = t >= 2 && t < bandCount + 2;
+        const bool inputNow = t < inputCount, fedNow = t < feeding;
         __m128 x[5], y[5], vHigh = none, vLow = none, vIn = none;
-        // The three filters' own tanh first: the recursions wait on those.
+        // The three filters' own tanh first: the recursions wait on those. A lane with nothing to take
+        // mirrors the other, and its state is put back below.
         x[0] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
         x[1] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
-        const bool fedNow = feeding && t < feedCount;
-        const float u = ahead ? next.sat[t] : 0.0f;
-        x[2] = ahead ? in.begin(_mm_setr_ps(u, fedNow ? feed[t] : u, u, u), vIn) : none;
+        const float uFeed = fedNow ? feed[t] : 0.0f;
+        const float u = inputNow ? next.input.sat[t] : uFeed;
+        x[2] = inputNow || fedNow ? in.begin(_mm_setr_ps(u, fedNow ? uFeed : u, u, u), vIn) : none;
         x[3] = mid ? _mm_load_ps(h1[t - 1]) : none;
-        x[4] = t + 1 < count ? _mm_load_ps(y2[t + 1]) : none;
+        x[4] = t + 1 < bandCount ? _mm_load_ps(band.y2[t + 1]) : none;
         libraryTanhVectors<5, 3, true>(x, y);
-        if (t + 1 < count)
+        if (t + 1 < bandCount)
             _mm_store_ps(u1[t + 1], y[4]);
         if (high)
             _mm_store_ps(h1[t], lp1.finish(vHigh, x[0], y[0]));
         if (mid)
             _mm_store_ps(u2[t - 1], y[3]);
         if (low)
-            _mm_store_ps(band[t - 2], _mm_sub_ps(_mm_load_ps(h1[t - 2]), lp2.finish(vLow, x[1], y[1])));
-        if (ahead)
+            _mm_store_ps(out[t - 2], _mm_sub_ps(_mm_load_ps(h1[t - 2]), lp2.finish(vLow, x[1], y[1])));
+        if (inputNow || fedNow)
         {
-            alignas(16) float out[4];
-            _mm_store_ps(out, in.finish(vIn, x[2], y[2]));
-            ringInputFinish(nextL, nextR, t, out[0], next);
+            alignas(16) float filtered[4];
+            _mm_store_ps(filtered, in.finish(vIn, x[2], y[2]));
+            if (inputNow)
+            {
+                ringInputFinish(t, filtered[0], next.input);
+                if (t + 1 == inputCount)
+                    inputState = in.s[0];
+            }
             if (fedNow)
             {
-                feeder->filtered[feedFrom + t] = out[1];
-                if (t + 1 == feedCount)
+                feeder->filtered[feedFrom + t] = filtered[1];
+                if (t + 1 == feeding)
                     feeder->filter->s = in.s[1];
             }
         }
     }
-    // A held chunk can be shorter than the input stage beside it: the feeder's samples left over step
-    // beside the input filter alone.
-    for (int t = count + 2; t < std::min(feeding ? feedCount : 0, nextCount); ++t)
-    {
-        const float u = next.sat[t];
-        __m128 v, y;
-        const __m128 a = in.begin(_mm_setr_ps(u, feed[t], u, u), v);
-        libraryTanhVectors<1, 1>(&a, &y);
-        alignas(16) float out[4];
-        _mm_store_ps(out, in.finish(v, a, y));
-        ringInputFinish(nextL, nextR, t, out[0], next);
-        feeder->filtered[feedFrom + t] = out[1];
-        if (t + 1 == feedCount)
-            feeder->filter->s = in.s[1];
-    }
-    // The last lane holds the input filter's state (the second may have stepped on past the feeder's).
-    SatOnePole* const ownFilter[4] = {&inputFilter, &inputFilter, &inputFilter, &inputFilter};
-    in.store(ownFilter);
-    for (int s = std::max(count + 2, feeding ? feedCount : 0); s < nextCount; ++s)
-        ringInputStep(nextL, nextR, s, next);
+    inputFilter.s = inputState;
 #else
-    if (stillLines)
-        oscC.smoothRandomSteps(nullptr, count * static_cast<int>(HC::kBranches));
-    libraryTanhN(&y2[0][0], &u1[0][0], count * HC::kBranches);
-    for (int s = 0; s < count; ++s)
+    for (int s = 0; s < inputCount; ++s)
+        ringInputStep(s, next.input);
+    for (int s = 0; s < feeding; ++s)
+        feeder->filtered[feedFrom + s] =
+            satOnePoleLibraryStep(*feeder->filter, feeder->saturated[feedFrom + s]);
+    libraryTanhN(&band.y2[0][0], &u1[0][0], bandCount * HC::kBranches);
+    for (int s = 0; s < bandCount; ++s)
     {
         lp1.processSaturated(u1[s], h1[s]);
         libraryTanh4(h1[s], u2[s]);
         alignas(16) float h2[HC::kBranches];
         lp2.processSaturated(u2[s], h2);
         for (size_t i = 0; i < HC::kBranches; ++i)
-            band[s][i] = h1[s][i] - h2[i];
+            out[s][i] = h1[s][i] - h2[i];
     }
-    for (int s = 0; s < nextCount; ++s)
-        ringInputStep(nextL, nextR, s, next);
+    steps = 0;
 #endif
-    diffuseInput(nextCount, next);
+    if (stillSteps > steps)
+        oscC.smoothRandomSteps(nullptr, (stillSteps - steps) * static_cast<int>(HC::kBranches));
+    diffuseInput(inputCount, next.input);
 
     for (size_t i = 0; i < branches.size(); ++i)
-        glidesplit::writeRun(branches[i].line, &band[0][i], &o[0][i], HC::kBranches, count, 1.0f);
-    return fed;
-}
-
-bool HallNetwork::heldBandPass(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, const float* nextL,
-                               const float* nextR, int nextCount, RingInput& next, Feeder* feeder,
-                               int feedFrom, int feedCount)
-{
-    // With the coefficients of the block the chunk belongs to.
-    float g1[4], g2[4];
-    std::copy(std::begin(lp1.g), std::end(lp1.g), g1);
-    std::copy(std::begin(lp2.g), std::end(lp2.g), g2);
-    std::copy(std::begin(heldBand.g1), std::end(heldBand.g1), lp1.g);
-    std::copy(std::begin(heldBand.g2), std::end(heldBand.g2), lp2.g);
-    const bool fed = bandPass(heldBand.count, heldBand.y2, heldBand.o, heldBand.stillLines, lp1, lp2, nextL,
-                              nextR, nextCount, next, feeder, feedFrom, feedCount);
-    std::copy(g1, g1 + 4, lp1.g);
-    std::copy(g2, g2 + 4, lp2.g);
-    heldBand.count = 0;
-    return fed;
+        glidesplit::writeRun(branches[i].line, &out[0][i], &band.o[0][i], HC::kBranches, bandCount, 1.0f);
+    return feeding > 0;
 }
 
 void HallNetwork::handOver(Feeder& feeder, int from, int count, bool fed)
@@ -799,20 +763,6 @@ void HallNetwork::handOver(Feeder& feeder, int from, int count, bool fed)
 std::array<SatOnePole*, HC::kBranches> HallNetwork::stageFilters(SatOnePole Branch::*stage)
 {
     return {&(branches[0].*stage), &(branches[1].*stage), &(branches[2].*stage), &(branches[3].*stage)};
-}
-
-void HallNetwork::finishHeldBand()
-{
-    if (heldBand.count == 0)
-        return;
-    const auto lp1Filters = stageFilters(&Branch::lp1), lp2Filters = stageFilters(&Branch::lp2);
-    SatOnePoleLanes4 lp1, lp2;
-    lp1.load(lp1Filters.data());
-    lp2.load(lp2Filters.data());
-    RingInput none;
-    heldBandPass(lp1, lp2, nullptr, nullptr, 0, none, nullptr, 0, 0);
-    lp1.store(lp1Filters.data());
-    lp2.store(lp2Filters.data());
 }
 
 void HallNetwork::processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,

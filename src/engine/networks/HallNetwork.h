@@ -50,8 +50,11 @@ struct HallConstants
 
     Every line is at least 64 ms long, so a chunk's line reads all come before its writes: the branches
     then wait on each other only through their filters' states, and the tanh of the filters' inputs run
-    over the whole chunk, outside the recursions. For the same reason the band-pass of a block's last
-    chunk, which only feeds the lines, can wait for the next block and step beside its first input stage.
+    over the whole chunk, outside the recursions. For the same reason the output, which needs only the
+    reads, can go first and the rest of the ring can lag: each chunk is read and output as it comes, while
+    the band-pass of the chunk two before, the input stage of the chunk before and whoever feeds this chunk
+    step their recursions side by side. The last two chunks of a block wait for the next; anything that
+    would change how they run (a coefficient, the freeze, the loop gain, a reset) first runs them out.
     The tanh stay the library's: the lines' input quantiser turns any change of the last bit into a full
     grid step, so even an accurate rational drifts this ring about -77 dB away from the plain path.
     Per sample: four fixed allpasses, eight interpolated allpasses, nine saturating one-poles (seventeen
@@ -68,12 +71,12 @@ public:
     void updateCoefficients(const EngineValues& values) override;
     /** The ring at the loop gain stored by the last coefficient update. */
     void process(float* left, float* right, int n) override;
-    void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
+    void setFreeze(bool on) override;
 
     /** A saturating filter of whoever feeds the ring, stepped in a free lane of the ring's input filter
-        (beside the ring's first input stage, then two chunks ahead of the ring), so that its recursion
-        waits beside the ring's instead of on its own. The feeder writes the ring's input of its first
-        chunk before the ring runs and is handed the rest as the lane filters it. */
+        (beside the input stage of the chunk before), so that its recursion waits beside the ring's instead
+        of on its own. The feeder is handed each chunk as the lane filters it, and writes the ring's input
+        there. */
     class Feeder
     {
     public:
@@ -85,12 +88,8 @@ public:
         /** Samples from..to-1 are filtered: the feeder writes the ring's input there. */
         virtual void filteredUpTo(int from, int to) = 0;
     };
-    /** Samples of a block the feeder itself feeds before the ring runs: one chunk. The next chunk's steps
-        beside the ring's first input stage. */
-    static constexpr int kFeederLead = 64;
-
-    /** The ring at an explicit loop gain (0 = single pass, 1 = no decay). With a feeder, only the first
-        min(n, kFeederLead) samples of the input need to be there when this is called. */
+    /** The ring at an explicit loop gain (0 = single pass, 1 = no decay). With a feeder, the input is
+        written chunk by chunk as the feeder is handed its samples. */
     void processWithLoopGain(float* left, float* right, int n, float loopGain, Feeder* feeder = nullptr);
 
     /** Only the branch low-passes, the two random-hold rates and the modulation depth: the input gain,
@@ -150,61 +149,71 @@ private:
     };
     /** Samples per chunk: every line is longer, so a chunk's line reads all precede its writes. */
     static constexpr int kChunk = 64;
-    /** A chunk's input stage: the tanh of the sum of both channels, the freeze amount, and the input
+    /** A chunk's input stage: the sum of both channels and its tanh, the freeze amount, and the input
         through the high-pass and the diffuser. */
     struct RingInput
     {
-        alignas(16) float sat[kChunk], frz[kChunk], in[kChunk];
+        alignas(16) float sum[kChunk], sat[kChunk], frz[kChunk], in[kChunk];
     };
-    /** The tanh of the channels' sum over a chunk, four at a time. */
+    /** The sum of both channels and its tanh over a chunk, four at a time. */
     static void saturateInput(const float* l, const float* r, int count, RingInput& input);
     /** Sample s of the input stage (its tanh already taken): one freeze step and the high-pass. */
-    void ringInputStep(const float* l, const float* r, int s, RingInput& input);
+    void ringInputStep(int s, RingInput& input);
     /** The same given the sample's filter output: one freeze step and the high-pass. */
-    void ringInputFinish(const float* l, const float* r, int s, float lowPassed, RingInput& input);
+    void ringInputFinish(int s, float lowPassed, RingInput& input);
     /** The diffuser over a chunk's high-passed input. */
     void diffuseInput(int count, RingInput& input);
     /** The input stage over a chunk on its own. */
     void ringInput(const float* l, const float* r, int count, RingInput& input);
-    /** ringInput with the feeder's feedCount samples from feedFrom (at most count) stepping beside it. */
-    void ringInputFeeding(const float* l, const float* r, int count, RingInput& input, Feeder& feeder,
-                          int feedFrom, int feedCount);
     /** What one sample's branches share, given its diffused input and freeze amount: the two random-hold
         oscillators' steps and the loop gain. */
     SampleStart ringStart(float in, float frz, float loopGain);
     /** Branch i's line: one smoothed-random step; returns the line's delay target. */
     float nextLineTarget(size_t i);
     /** nextLineTarget for every branch and sample of a chunk. Without modulation the targets are the
-        lines' own delays and the random is not stepped: the caller takes those steps (see processChunk). */
+        lines' own delays and the random is not stepped: the caller takes those steps (see bandAndInput). */
     void lineTargets(float (*target)[HallConstants::kBranches], int count);
     /** The same, then one glide step towards the target; returns the delay. */
     float nextLineDelay(size_t i);
     /** Branch i's two modulated allpasses, fed the previous branch's output and the input. */
     float branchAllpasses(size_t i, float previous, const SampleStart& start);
-    /** Whether the chunk's line reads all precede its writes. */
-    bool chunkFits(int count) const;
-    /** The ring over a chunk that fits, stage by stage, given the chunk's input stage; the next chunk's
-        input stage (nextCount samples, possibly none) steps beside the band-pass recursions, and so do the
-        feeder's feedCount samples from feedFrom (at most nextCount) where it can: returns whether they
-        did. With holdBand the band-pass and line writes wait in heldBand instead. */
-    bool processChunk(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
-                      SatOnePoleLanes4& lp2, const RingInput& input, const float* nextL, const float* nextR,
-                      int nextCount, RingInput& next, Feeder* feeder, int feedFrom, int feedCount,
-                      bool holdBand);
-    /** A chunk's band-pass, given its allpass outputs y2 and line reads o, then its line writes; the next
-        input stage and the feeder step beside it as in processChunk. */
-    bool bandPass(int count, const float (*y2)[HallConstants::kBranches],
-                  const float (*o)[HallConstants::kBranches], bool stillLines, SatOnePoleLanes4& lp1,
-                  SatOnePoleLanes4& lp2, const float* nextL, const float* nextR, int nextCount,
-                  RingInput& next, Feeder* feeder, int feedFrom, int feedCount);
-    /** bandPass of the held chunk, with the coefficients of its own block. */
-    bool heldBandPass(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, const float* nextL, const float* nextR,
-                      int nextCount, RingInput& next, Feeder* feeder, int feedFrom, int feedCount);
+    /** Whether a chunk's line reads, `ahead` writes past the lines' write positions, all precede the
+        writes of those and of the chunk itself. */
+    bool chunkFits(int count, int ahead) const;
+
+    /** A chunk on its way through the ring: read and output as it came, then its input stage, its
+        allpasses, and last its band-pass and line writes. */
+    struct Chunk
+    {
+        alignas(16) float o[kChunk][HallConstants::kBranches];  // line reads
+        alignas(16) float y2[kChunk][HallConstants::kBranches]; // allpass outputs
+        RingInput input;
+        int count = 0; // 0: no chunk
+    };
+    /** The lines' reads of count samples, `ahead` writes on; returns whether the line random's steps are
+        still to take (without modulation). */
+    bool readLines(int count, int ahead, float (*o)[HallConstants::kBranches]);
+    /** A chunk's allpasses, its input stage done. */
+    void allpasses(Chunk& chunk, float loopGain);
+    /** A chunk's output from its reads, through the EQs. */
+    void output(float* l, float* r, const Chunk& chunk);
+    /** The band-pass of the chunk awaiting it and the input stage of the chunk awaiting that, side by
+        side, with feedCount feeder samples from feedFrom and stillSteps samples' line random steps riding
+        along; then the diffuser and the line writes. Returns whether the feeder's samples rode. */
+    bool bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int stillSteps, Feeder* feeder,
+                      int feedFrom, int feedCount);
+    /** One chunk of a block through the pipeline, the chunk's reads and output first. */
+    void step(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2,
+              Feeder* feeder, int feedFrom);
+    /** The chunks that wait, run out with these lanes and loop gain. */
+    void finishChunks(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, float loopGain);
+    /** The same on its own, before anything changes how they would run. */
+    void finishChunks();
+    /** Whether a tone or modulation change would change how waiting chunks run. */
+    bool changesToneOrModulation(float toneHz, float modNormalised) const;
     /** The feeder's count samples from `from`, stepped alone unless they rode beside the ring (fed), then
         handed to the feeder. */
     static void handOver(Feeder& feeder, int from, int count, bool fed);
-    /** heldBandPass on its own, before anything else touches the filters, lines or line random. */
-    void finishHeldBand();
     /** One stage of the branch filters (lp1 or lp2), branch by branch: the owners of its four lanes. */
     std::array<SatOnePole*, HallConstants::kBranches> stageFilters(SatOnePole Branch::*stage);
     /** The ring sample by sample, branch after branch, given the chunk's input stage. */
@@ -224,16 +233,13 @@ private:
     float storedLoopGain = 0.5f;
     bool avx512 = false; // take the AVX-512 build: decided at preparation
 
-    /** The last chunk of the last block, through its allpasses, whose band-pass has not run yet. */
-    struct HeldBand
-    {
-        alignas(16) float y2[kChunk][HallConstants::kBranches];
-        alignas(16) float o[kChunk][HallConstants::kBranches];
-        float g1[4], g2[4]; // the band-pass coefficients of its block
-        int count = 0;
-        bool stillLines = false;
-    };
-    HeldBand heldBand;
+    // The pipeline's three chunks: the one coming in, the one awaiting its input stage and allpasses, and
+    // the one awaiting its band-pass and line writes; and the loop gain of the block they came in.
+    std::array<Chunk, 3> chunks;
+    Chunk* incoming = &chunks[0];
+    Chunk* awaitingInput = &chunks[1];
+    Chunk* awaitingBand = &chunks[2];
+    float waitingLoopGain = 0.0f;
 };
 
 } // namespace tessmark
