@@ -168,7 +168,7 @@ float FormantNetwork::formantStep(float sum, float lowPassed)
 void FormantNetwork::shapeSample(int i)
 {
     const auto j = static_cast<size_t>(i);
-    hallL[j] = hallR[j] = formantStep(pieceSum[j], pieceLowPassed[j]);
+    hallLeft[i] = hallRight[i] = formantStep(pieceSum[j], pieceLowPassed[j]);
 }
 
 void FormantNetwork::filteredUpTo(int from, int to)
@@ -218,44 +218,46 @@ KELVANE_INLINE_BODY void FormantNetwork::shapeSettled(int from, int to)
     firsts.load(bandA[0], bandA[1]);
     mixed.load(bandA[2], bandB[0]);
     seconds.load(bandB[1], bandB[2]);
-    __m128d firstOut = _mm_setzero_pd(), mixedOut = _mm_setzero_pd();
-    const int count = to - from;
-    for (int step = 0; step <= count; ++step)
+    const auto input = [this](size_t i)
     {
-        const auto i = static_cast<size_t>(from + step);
-        double x = 0.0;
-        if (step < count)
-        {
-            const float frz = freeze.step();
-            lfo.advancePhaseOnly(); // the sine is multiplied by zero
-            x = static_cast<double>((1.0f - frz) * K::kInputScale * (pieceSum[i] - pieceLowPassed[i]));
-        }
-        const __m128d in = _mm_set1_pd(x);
-        const BiquadLanes2 before[3] = {firsts, mixed, seconds};
-        const __m128d fromFirsts = firsts.process(in);
-        const __m128d fromMixed = mixed.process(_mm_unpacklo_pd(in, firstOut));
-        const __m128d fromSeconds = seconds.process(_mm_shuffle_pd(firstOut, mixedOut, 1));
-        firstOut = fromFirsts;
-        mixedOut = fromMixed;
-        if (step == 0)
-        {
-            mixed.keepHigh(before[1]);
-            seconds = before[2];
-            continue;
-        }
-        if (step == count)
-        {
-            firsts = before[0];
-            mixed.keepLow(before[1]);
-        }
+        const float frz = freeze.step();
+        lfo.advancePhaseOnly(); // the sine is multiplied by zero
+        return _mm_set1_pd(
+            static_cast<double>((1.0f - frz) * K::kInputScale * (pieceSum[i] - pieceLowPassed[i])));
+    };
+    const auto shaped = [this](size_t i, __m128d fromMixed, __m128d fromSeconds)
+    {
         alignas(16) double y[4];
         _mm_store_pd(y, fromMixed);
         _mm_store_pd(y + 2, fromSeconds);
         float e = 0.0f;
         for (size_t k = 0; k < kFormants; ++k)
             e += levelGain[k] * static_cast<float>(y[k + 1]);
-        hallL[i - 1] = hallR[i - 1] = K::kOutputGain * e;
+        hallLeft[i] = hallRight[i] = K::kOutputGain * e;
+    };
+
+    // The first step: the first biquads alone.
+    auto i = static_cast<size_t>(from);
+    __m128d in = input(i);
+    const BiquadLanes2 mixedBefore = mixed;
+    __m128d firstOut = firsts.process(in);
+    __m128d mixedOut = mixed.process(in);
+    mixed.keepHigh(mixedBefore);
+    for (++i; i < static_cast<size_t>(to); ++i)
+    {
+        in = input(i);
+        const __m128d fromFirsts = firsts.process(in);
+        const __m128d fromMixed = mixed.process(_mm_unpacklo_pd(in, firstOut));
+        const __m128d fromSeconds = seconds.process(_mm_shuffle_pd(firstOut, mixedOut, 1));
+        firstOut = fromFirsts;
+        mixedOut = fromMixed;
+        shaped(i - 1, fromMixed, fromSeconds);
     }
+    // The last step: the second biquads alone.
+    const BiquadLanes2 mixedLast = mixed;
+    const __m128d fromMixed = mixed.process(_mm_unpacklo_pd(_mm_setzero_pd(), firstOut));
+    mixed.keepLow(mixedLast);
+    shaped(i - 1, fromMixed, seconds.process(_mm_shuffle_pd(firstOut, mixedOut, 1)));
     firsts.store(bandA[0], bandA[1]);
     mixed.store(bandA[2], bandB[0]);
     seconds.store(bandB[1], bandB[2]);
@@ -303,9 +305,9 @@ KELVANE_INLINE_BODY void FormantNetwork::processPiece(float* l, float* r, int m)
     filter = &inputFilter;
     saturated = pieceTanh.data();
     filtered = pieceLowPassed.data();
-    hall.processWithLoopGain(hallL.data(), hallR.data(), m, hallGain, this);
-    std::copy(hallL.begin(), hallL.begin() + m, l);
-    std::copy(hallR.begin(), hallR.begin() + m, r);
+    hallLeft = l;
+    hallRight = r;
+    hall.processWithLoopGain(l, r, m, hallGain, this);
 }
 
 } // namespace tessmark

@@ -100,9 +100,12 @@ private:
     void shapeSettled(int from, int to);
     void shapeSamplesAvx512(int from, int to);
 
-    // A piece's sums of both channels, their tanh, the input filter's outputs and the hall's input: kept
-    // here rather than on the audio thread's stack.
-    std::array<float, kMaxNetworkBlock> pieceSum{}, pieceTanh{}, pieceLowPassed{}, hallL{}, hallR{};
+    // A piece's sums of both channels, their tanh and the input filter's outputs: kept here rather than on
+    // the audio thread's stack.
+    std::array<float, kMaxNetworkBlock> pieceSum{}, pieceTanh{}, pieceLowPassed{};
+    // The piece's channels, which the bands overwrite with the hall's input once the sums are taken.
+    float* hallLeft = nullptr;
+    float* hallRight = nullptr;
 };
 
 } // namespace tessmark
