@@ -147,8 +147,10 @@ private:
         float g = 0.0f;
         double wanderA = 0.0, wanderB = 0.0;
     };
-    /** Samples per chunk: every line is longer, so a chunk's line reads all precede its writes. */
-    static constexpr int kChunk = 64;
+    /** Samples per chunk: every line is longer than three, so a chunk's line reads all precede the writes
+        still to come. Longer chunks spend less on each chunk's start and end, up to where their arrays
+        crowd the cache: 128 measured best. */
+    static constexpr int kChunk = 128;
     /** A chunk's input stage: the sum of both channels and its tanh, the freeze amount, and the input
         through the high-pass and the diffuser. */
     struct RingInput
