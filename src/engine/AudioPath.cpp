@@ -275,13 +275,13 @@ void AudioPath::processBlock(juce::AudioBuffer<float>& buffer)
         processor.setLatencySamples(latency);
 
     // Hosts have been seen to send NaN or infinity; inside the loops they would silence the reverb
-    // until the next reset, so they count as silence.
+    // until the next reset, so they count as silence. Written as a select, the check runs four samples
+    // at a time (a NaN fails the comparison).
     for (int ch = 0; ch < std::min(numChannels, 2); ++ch)
     {
         auto* data = buffer.getWritePointer(ch);
         for (int n = 0; n < numSamples; ++n)
-            if (!std::isfinite(data[n]))
-                data[n] = 0.0f;
+            data[n] = std::fabs(data[n]) <= std::numeric_limits<float>::max() ? data[n] : 0.0f;
     }
 
     const bool stereo = numOut == 2 && (numIn == 1 || numIn == 2) && numChannels >= 2;
@@ -539,24 +539,44 @@ bool AudioPath::applyOutputStage(float* left, float* right, int length)
         // frame, which cost as much as a light network.
         int i = 0;
 #if defined(__SSE2__)
-        // Four frames at a time, the finiteness of their outputs four wide.
+        // Four frames at a time, in registers from load to store: both DC blockers step as the two low
+        // lanes of one vector ({left, right}, each lane TptOnePole::highpass operation for operation), and
+        // the finiteness of the outputs is gathered four wide.
         const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         __m128 inRange = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        const __m128 g = _mm_setr_ps(dcL.g, dcR.g, dcL.g, dcR.g);
+        const __m128 G = _mm_setr_ps(dcL.G, dcR.G, dcL.G, dcR.G);
+        const __m128 twoG = _mm_setr_ps(2.0f * dcL.G, 2.0f * dcR.G, 2.0f * dcL.G, 2.0f * dcR.G);
+        __m128 state = _mm_setr_ps(dcL.s, dcR.s, 0.0f, 0.0f);
+        const auto highpass = [&](__m128 x)
+        {
+            const __m128 v = _mm_add_ps(state, _mm_mul_ps(g, x));
+            const __m128 lp = _mm_mul_ps(v, G);
+            state = _mm_sub_ps(_mm_mul_ps(v, twoG), state);
+            return _mm_sub_ps(x, lp);
+        };
         for (; i + 4 <= length; i += 4)
         {
-            fastTanh4(left + i, left + i);
-            fastTanh4(right + i, right + i);
-            for (int j = i; j < i + 4; ++j)
-            {
-                left[j] = dcL.highpass(left[j]);
-                right[j] = dcR.highpass(right[j]);
-            }
-            inRange =
-                _mm_and_ps(inRange, _mm_cmple_ps(_mm_and_ps(_mm_loadu_ps(left + i), magnitude), largest));
-            inRange =
-                _mm_and_ps(inRange, _mm_cmple_ps(_mm_and_ps(_mm_loadu_ps(right + i), magnitude), largest));
+            const __m128 l = fastTanh4(_mm_loadu_ps(left + i));
+            const __m128 r = fastTanh4(_mm_loadu_ps(right + i));
+            const __m128 early = _mm_unpacklo_ps(l, r), late = _mm_unpackhi_ps(l, r); // frames 0 1, 2 3
+            const __m128 y0 = highpass(early);
+            const __m128 y1 = highpass(_mm_movehl_ps(early, early));
+            const __m128 y2 = highpass(late);
+            const __m128 y3 = highpass(_mm_movehl_ps(late, late));
+            const __m128 first = _mm_movelh_ps(y0, y1), second = _mm_movelh_ps(y2, y3);
+            const __m128 outL = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 outR = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+            inRange = _mm_and_ps(inRange, _mm_cmple_ps(_mm_and_ps(outL, magnitude), largest));
+            inRange = _mm_and_ps(inRange, _mm_cmple_ps(_mm_and_ps(outR, magnitude), largest));
+            _mm_storeu_ps(left + i, outL);
+            _mm_storeu_ps(right + i, outR);
         }
+        alignas(16) float states[4];
+        _mm_store_ps(states, state);
+        dcL.s = states[0];
+        dcR.s = states[1];
         finite = _mm_movemask_ps(inRange) == 0xf;
 #endif
         for (; i < length; ++i)
