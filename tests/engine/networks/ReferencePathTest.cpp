@@ -112,10 +112,10 @@ std::vector<float> noiseBurst(size_t length, float amplitude)
 }
 
 /** Renders input through the network for two seconds in blocks of `block`, with the setting's freeze and
-    halfway update. Left gets the input, right the input inverted and one sample later, so the channels
-    differ. */
+    halfway update (changedValues unless `halfway` gives other values). Left gets the input, right the
+    input inverted and one sample later, so the channels differ. */
 StereoSignal renderSetting(ReverbNetwork& net, const Setting& s, const std::vector<float>& input, double fs,
-                           int block)
+                           int block, const EngineValues* halfway = nullptr)
 {
     const auto length = static_cast<size_t>(2.0 * fs);
     const auto freezeOn = static_cast<size_t>(0.5 * fs), freezeOff = static_cast<size_t>(1.2 * fs);
@@ -140,7 +140,7 @@ StereoSignal renderSetting(ReverbNetwork& net, const Setting& s, const std::vect
         if (s.freezeInMiddle && start == freezeOff)
             net.setFreeze(false);
         if (s.changeHalfway && start == change)
-            net.updateCoefficients(changedValues(valuesFor(s)));
+            net.updateCoefficients(halfway != nullptr ? *halfway : changedValues(valuesFor(s)));
         net.process(out.left.data() + start, out.right.data() + start, static_cast<int>(end - start));
         start = end;
     }
@@ -283,6 +283,47 @@ TEST(ReferencePath, Plate1MatchesReference)
 TEST(ReferencePath, Plate2MatchesReference)
 {
     checkAgainstReference<Plate2Network, reference::Plate2Network>("Plate 2");
+}
+
+/** One value at a time changed halfway, in blocks that end between chunks: whatever a network still has
+    waiting from before the change must run as it would have then. */
+template <typename Optimised, typename Reference> void checkEachChangeOnItsOwn(const char* name)
+{
+    Setting setting = kSettings[1]; // Mod 0: the still lines, which the Mod change then sets moving
+    setting.changeHalfway = true;
+    struct Change
+    {
+        const char* label;
+        void (*apply)(EngineValues&);
+    };
+    const Change changes[] = {
+        {"time", [](EngineValues& v) { v.time *= 0.9f; }},
+        {"tone", [](EngineValues& v) { v.toneHz *= 0.5f; }},
+        {"mod", [](EngineValues& v) { v.mod = 0.5f; }},
+        {"param 1", [](EngineValues& v) { v.param1 = 0.9f, v.p1Plain = 9.6f; }},
+        {"param 2", [](EngineValues& v) { v.param2 = 0.9f, v.p2Plain = 452.0f; }},
+    };
+    const auto input = noiseBurst(2 * 44100, 0.5f); // still sounding at the change, for the input filter
+    for (const auto& change : changes)
+    {
+        auto [optimised, reference] = seededPair<Optimised, Reference>();
+        const EngineValues values = valuesFor(setting);
+        EngineValues changed = values;
+        change.apply(changed);
+        optimised->prepare(44100.0);
+        reference->prepare(44100.0);
+        optimised->updateCoefficients(values);
+        reference->updateCoefficients(values);
+        const auto a = renderSetting(*optimised, setting, input, 44100.0, 97, &changed);
+        const auto b = renderSetting(*reference, setting, input, 44100.0, 97, &changed);
+        EXPECT_LE(errorDb(a, b), kBoundDb) << name << ", " << change.label << " changed on its own";
+    }
+}
+
+TEST(ReferencePath, HallAndFormantFollowEachChangeOnItsOwn)
+{
+    checkEachChangeOnItsOwn<HallNetwork, reference::HallNetwork>("Hall");
+    checkEachChangeOnItsOwn<FormantNetwork, reference::FormantNetwork>("Formant");
 }
 
 TEST(ReferencePath, HallMatchesReference)
