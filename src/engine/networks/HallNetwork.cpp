@@ -453,7 +453,7 @@ KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, in
     for (int start = 0; start < n; start += kChunk)
     {
         const int count = std::min(kChunk, n - start);
-        if (chunkFits(count, awaitingInput->count + awaitingBand->count))
+        if (chunkFits(count, chunks[awaitingInput].count + chunks[awaitingBand].count))
         {
             step(left + start, right + start, count, loopGain, lp1, lp2, feeder, start);
             continue;
@@ -477,43 +477,44 @@ void HallNetwork::step(float* l, float* r, int count, float loopGain, SatOnePole
     // The reads first: every one is older than the chunks still to write. Then the recursions of the
     // chunks waiting, with the feeder's for this one beside them; then this chunk's input (the feeder's
     // now written), and last its output over the input it replaces.
-    Chunk& chunk = *incoming;
+    Chunk& chunk = chunks[incoming];
     chunk.count = count;
-    const bool stillLines = readLines(count, awaitingInput->count + awaitingBand->count, chunk.o);
+    const bool stillLines =
+        readLines(count, chunks[awaitingInput].count + chunks[awaitingBand].count, chunk.o);
     const int feedCount = feeder != nullptr ? count : 0;
     const bool fed = bandAndInput(lp1, lp2, stillLines ? count : 0, feeder, feedFrom, feedCount);
-    if (awaitingInput->count > 0)
-        allpasses(*awaitingInput, loopGain);
+    if (chunks[awaitingInput].count > 0)
+        allpasses(chunks[awaitingInput], loopGain);
     if (feeder != nullptr)
         handOver(*feeder, feedFrom, count, fed);
     saturateInput(l, r, count, chunk.input);
     output(l, r, chunk);
 
-    Chunk* const written = awaitingBand;
+    const size_t written = awaitingBand;
     awaitingBand = awaitingInput;
     awaitingInput = incoming;
     incoming = written;
-    incoming->count = 0;
+    chunks[incoming].count = 0;
 }
 
 void HallNetwork::finishChunks(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, float loopGain)
 {
     // As steps with no chunk coming in: at most two.
-    while (awaitingInput->count > 0 || awaitingBand->count > 0)
+    while (chunks[awaitingInput].count > 0 || chunks[awaitingBand].count > 0)
     {
         bandAndInput(lp1, lp2, 0, nullptr, 0, 0);
-        if (awaitingInput->count > 0)
-            allpasses(*awaitingInput, loopGain);
-        Chunk* const written = awaitingBand;
+        if (chunks[awaitingInput].count > 0)
+            allpasses(chunks[awaitingInput], loopGain);
+        const size_t written = awaitingBand;
         awaitingBand = awaitingInput;
         awaitingInput = written;
-        awaitingInput->count = 0;
+        chunks[awaitingInput].count = 0;
     }
 }
 
 void HallNetwork::finishChunks()
 {
-    if (awaitingInput->count == 0 && awaitingBand->count == 0)
+    if (chunks[awaitingInput].count == 0 && chunks[awaitingBand].count == 0)
         return;
     const auto lp1Filters = stageFilters(&Branch::lp1), lp2Filters = stageFilters(&Branch::lp2);
     SatOnePoleLanes4 lp1, lp2;
@@ -662,8 +663,8 @@ bool HallNetwork::bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int
     // sample t of its chunk (and the feeder's filter sample t of its own), and the tanh of the high
     // filters' input t + 1 is taken: the five tanh of a step go side by side, so the four chains overlap
     // instead of queueing for the out-of-order window.
-    Chunk& band = *awaitingBand;
-    Chunk& next = *awaitingInput;
+    Chunk& band = chunks[awaitingBand];
+    Chunk& next = chunks[awaitingInput];
     const int bandCount = band.count, inputCount = next.count;
     const int feeding = feeder != nullptr ? feedCount : 0;
     alignas(16) float u1[kChunk][HC::kBranches];

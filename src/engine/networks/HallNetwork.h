@@ -235,12 +235,11 @@ private:
     float storedLoopGain = 0.5f;
     bool avx512 = false; // take the AVX-512 build: decided at preparation
 
-    // The pipeline's three chunks: the one coming in, the one awaiting its input stage and allpasses, and
-    // the one awaiting its band-pass and line writes; and the loop gain of the block they came in.
+    // The pipeline's three chunks, by index (a copy of the network keeps to its own): the one coming in,
+    // the one awaiting its input stage and allpasses, and the one awaiting its band-pass and line writes;
+    // and the loop gain of the block they came in.
     std::array<Chunk, 3> chunks;
-    Chunk* incoming = &chunks[0];
-    Chunk* awaitingInput = &chunks[1];
-    Chunk* awaitingBand = &chunks[2];
+    size_t incoming = 0, awaitingInput = 1, awaitingBand = 2;
     float waitingLoopGain = 0.0f;
 };
 
