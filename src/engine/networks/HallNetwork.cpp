@@ -119,10 +119,9 @@ void HallNetwork::updateCoefficients(const EngineValues& values)
 {
     SatOnePole input = inputFilter;
     input.setCutoff(static_cast<double>(values.p2Plain));
-    if (input.g != inputFilter.g || inputGain != HC::runningInputGain ||
-        changesToneOrModulation(values.toneHz, values.mod))
+    if (input.g != inputFilter.g || inputGain != HC::runningInputGain)
         finishChunks();
-    setToneAndModulation(values.toneHz, values.mod);
+    setToneAndModulation(values.toneHz, values.mod); // runs the waiting chunks out first if these change
     inputGain = HC::runningInputGain;
     const auto p1 = static_cast<double>(values.p1Plain);
     eqL.setup(Biquad::peak, HC::eqHz / rate, HC::eqQ, p1);
