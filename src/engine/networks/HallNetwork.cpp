@@ -461,7 +461,7 @@ KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, in
         // branch, with nothing waiting.
         finishChunks(lp1, lp2, loopGain);
         if (feeder != nullptr)
-            handOver(*feeder, start, count, false);
+            feedAlone(*feeder, start, count);
         RingInput input;
         ringInput(left + start, right + start, count, input);
         processSamples(left + start, right + start, count, loopGain, lp1, lp2, input);
@@ -481,11 +481,11 @@ void HallNetwork::step(float* l, float* r, int count, float loopGain, SatOnePole
     const bool stillLines =
         readLines(count, chunks[awaitingInput].count + chunks[awaitingBand].count, chunk.o);
     const int feedCount = feeder != nullptr ? count : 0;
-    const bool fed = bandAndInput(lp1, lp2, stillLines ? count : 0, feeder, feedFrom, feedCount);
+    bandAndInput(lp1, lp2, stillLines ? count : 0, feeder, feedFrom, feedCount);
     if (chunks[awaitingInput].count > 0)
         allpasses(chunks[awaitingInput], loopGain);
     if (feeder != nullptr)
-        handOver(*feeder, feedFrom, count, fed);
+        feeder->filteredUpTo(feedFrom, feedFrom + count);
     saturateInput(l, r, count, chunk.input);
     output(l, r, chunk);
 
@@ -654,7 +654,7 @@ void HallNetwork::output(float* l, float* r, const Chunk& chunk)
     }
 }
 
-bool HallNetwork::bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int stillSteps, Feeder* feeder,
+void HallNetwork::bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int stillSteps, Feeder* feeder,
                                int feedFrom, int feedCount)
 {
     // The band-pass as a pipeline. At step t the high filters take sample t, the tanh of their output t - 1
@@ -749,14 +749,12 @@ bool HallNetwork::bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int
 
     for (size_t i = 0; i < branches.size(); ++i)
         glidesplit::writeRun(branches[i].line, &out[0][i], &band.o[0][i], HC::kBranches, bandCount, 1.0f);
-    return feeding > 0;
 }
 
-void HallNetwork::handOver(Feeder& feeder, int from, int count, bool fed)
+void HallNetwork::feedAlone(Feeder& feeder, int from, int count)
 {
-    if (!fed)
-        for (int i = from; i < from + count; ++i)
-            feeder.filtered[i] = satOnePoleLibraryStep(*feeder.filter, feeder.saturated[i]);
+    for (int i = from; i < from + count; ++i)
+        feeder.filtered[i] = satOnePoleLibraryStep(*feeder.filter, feeder.saturated[i]);
     feeder.filteredUpTo(from, from + count);
 }
 

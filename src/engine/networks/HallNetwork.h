@@ -201,8 +201,8 @@ private:
     void output(float* l, float* r, const Chunk& chunk);
     /** The band-pass of the chunk awaiting it and the input stage of the chunk awaiting that, side by
         side, with feedCount feeder samples from feedFrom and stillSteps samples' line random steps riding
-        along; then the diffuser and the line writes. Returns whether the feeder's samples rode. */
-    bool bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int stillSteps, Feeder* feeder,
+        along; then the diffuser and the line writes. */
+    void bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int stillSteps, Feeder* feeder,
                       int feedFrom, int feedCount);
     /** One chunk of a block through the pipeline, the chunk's reads and output first. */
     void step(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2,
@@ -213,9 +213,9 @@ private:
     void finishChunks();
     /** Whether a tone or modulation change would change how waiting chunks run. */
     bool changesToneOrModulation(float toneHz, float modNormalised) const;
-    /** The feeder's count samples from `from`, stepped alone unless they rode beside the ring (fed), then
-        handed to the feeder. */
-    static void handOver(Feeder& feeder, int from, int count, bool fed);
+    /** The feeder's count samples from `from` stepped on their own (beside a ring that goes sample by
+        sample), then handed to the feeder. */
+    static void feedAlone(Feeder& feeder, int from, int count);
     /** One stage of the branch filters (lp1 or lp2), branch by branch: the owners of its four lanes. */
     std::array<SatOnePole*, HallConstants::kBranches> stageFilters(SatOnePole Branch::*stage);
     /** The ring sample by sample, branch after branch, given the chunk's input stage. */
