@@ -17,6 +17,7 @@ APT_PACKAGES=(
     libcurl4-openssl-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libjpeg-dev libpng-dev lv2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    fonts-inter fonts-dseg fonts-font-awesome
 )
 
 install_dependencies() {

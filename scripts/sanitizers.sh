@@ -14,7 +14,7 @@ for kind in address thread; do
     echo "== Building the unit tests with -fsanitize=$kind in build-$kind/"
     cmake -S "$REPO_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE="$kind" \
         -DKELVANE_PLUGIN=OFF -DKELVANE_BENCHMARKS=OFF >/dev/null
-    cmake --build "$dir" -j"$JOBS" --target kelvane_dsp_tests kelvane_core_tests
+    cmake --build "$dir" -j"$JOBS" --target kelvane_dsp_tests kelvane_core_tests kelvane_gui_tests
     echo "== Running the unit tests under -fsanitize=$kind"
     (cd "$dir" && xvfb-run -a ctest --output-on-failure -j"$JOBS")
 done
