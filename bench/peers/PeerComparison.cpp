@@ -2,6 +2,10 @@
 // and timed in one process: the same noise, 48 kHz, blocks of 256, in interleaved rounds so that machine
 // drift (other jobs, clock changes) hits every plug-in alike. Prints the median CPU ns per stereo frame
 // of each plug-in and its ratio to Dragonfly Hall.
+//
+// Kelvane runs each algorithm at the Mod settings asked for (--mod 0,50,100), or each preset of a bank
+// (--presets DIR), through LV2, VST3 or both; --baseline adds a second copy of the VST3 bundle loaded with
+// KELVANE_NO_AVX512=1, so that the path of processors without AVX-512 is timed in the same run.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -34,6 +38,14 @@ const Peer kDragonfly[] = {{"Dragonfly Hall", "https://github.com/michaelwillis/
                            {"Dragonfly Plate", "urn:dragonfly:plate"},
                            {"Dragonfly Early Reflections", "urn:dragonfly:early"}};
 
+/** One Kelvane setting to time: an algorithm at a Mod value, or a preset's stored values. */
+struct Setting
+{
+    juce::String label;
+    int algorithm = 0;
+    std::vector<std::pair<juce::String, float>> values; // hosted parameter name, normalised value
+};
+
 struct Contestant
 {
     juce::String label;
@@ -41,6 +53,7 @@ struct Contestant
     int algorithm = -1; // Kelvane's Type, -1 for a peer
     std::vector<double> nsPerFrame;
     double outputRms = 0.0;
+    std::vector<std::pair<juce::String, float>> values;
 };
 
 /** CPU time of this thread: other jobs on a shared machine delay the run but do not count here (every
@@ -129,6 +142,33 @@ bool selectAlgorithm(juce::AudioPluginInstance& instance, int algorithm)
     return true;
 }
 
+juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName(100).removeCharacters(" ") == name.removeCharacters(" "))
+            return p;
+    return nullptr;
+}
+
+/** A preset file's values as hosted parameters take them: attributes are the parameter names without
+    blanks, normalised, but for Type, which holds the algorithm number. */
+bool readPreset(const juce::File& file, Setting& setting)
+{
+    const auto xml = juce::parseXML(file);
+    if (xml == nullptr || !xml->hasTagName("Kelvane_Preset"))
+        return false;
+    setting.label = xml->getStringAttribute("presetName", file.getFileNameWithoutExtension());
+    setting.algorithm = juce::jlimit(0, kNumAlgorithms - 1, xml->getIntAttribute("Type"));
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+    {
+        const auto name = xml->getAttributeName(i);
+        if (name == "presetName" || name.endsWith("Version") || name == "Type")
+            continue;
+        setting.values.emplace_back(name, static_cast<float>(xml->getAttributeValue(i).getDoubleValue()));
+    }
+    return true;
+}
+
 /** After a processed block: the plug-in took the Type (VST3 shows its name, LV2 its value). */
 bool algorithmTaken(juce::AudioPluginInstance& instance, int algorithm)
 {
@@ -142,9 +182,14 @@ void usage()
 {
     std::cout
         << "usage: kelvane_peer_bench [--rounds N] [--blocks-per-round N] [--lv2 path] [--with-vst3]\n"
-           "                          [--vst3 path]\n"
+           "                          [--vst3 path] [--no-lv2] [--mod LIST] [--presets DIR] [--baseline]\n"
            "Defaults: 60 rounds of 100 blocks (256 frames, 48 kHz); Kelvane through LV2 from the bundle\n"
-           "of this build. --with-vst3 or --vst3 adds Kelvane through VST3 as well.\n";
+           "of this build, each algorithm at Mod 0. --with-vst3 or --vst3 adds Kelvane through VST3 as "
+           "well,\n"
+           "--no-lv2 leaves the LV2 out. --mod 0,50,100 times each algorithm at each Mod value (percent).\n"
+           "--presets DIR times each .aup preset below DIR instead of the algorithms. --baseline adds a "
+           "copy\n"
+           "of the VST3 bundle loaded with KELVANE_NO_AVX512=1 (the path without AVX-512).\n";
 }
 } // namespace
 
@@ -155,6 +200,10 @@ int main(int argc, char* argv[])
     juce::String vst3Bundle = KELVANE_VST3_BUNDLE;
     juce::String lv2Bundle = KELVANE_LV2_BUNDLE;
     bool useVst3 = false;
+    bool useLv2 = true;
+    bool baseline = false;
+    std::vector<int> mods{0};
+    juce::File presetFolder;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg(argv[i]);
@@ -170,6 +219,18 @@ int main(int argc, char* argv[])
         }
         else if (arg == "--with-vst3")
             useVst3 = true;
+        else if (arg == "--no-lv2")
+            useLv2 = false;
+        else if (arg == "--baseline")
+            baseline = true;
+        else if (arg == "--mod" && hasValue)
+        {
+            mods.clear();
+            for (const auto& m : juce::StringArray::fromTokens(argv[++i], ",", ""))
+                mods.push_back(juce::jlimit(0, 100, m.getIntValue()));
+        }
+        else if (arg == "--presets" && hasValue)
+            presetFolder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[++i]);
         else if (arg == "--lv2" && hasValue)
             lv2Bundle = juce::File::getCurrentWorkingDirectory().getChildFile(argv[++i]).getFullPathName();
         else
@@ -203,26 +264,82 @@ int main(int argc, char* argv[])
                       << "\n(Debian: apt-get install dragonfly-reverb-lv2)\n";
             return 1;
         }
-        contestants.push_back({peer.label, std::move(instance), -1, {}, 0.0});
+        contestants.push_back({peer.label, std::move(instance), -1, {}, 0.0, {}});
     }
 
-    for (int algorithm = 0; algorithm < kNumAlgorithms; ++algorithm)
-        for (const bool isVst3 : {true, false})
+    std::vector<Setting> settings;
+    if (presetFolder != juce::File())
+    {
+        auto files = presetFolder.findChildFiles(juce::File::findFiles, true, "*.aup");
+        files.sort();
+        for (const auto& file : files)
         {
-            if (isVst3 && !useVst3)
-                continue;
-            auto instance = isVst3 ? load(vst3, vst3Bundle, error) : load(lv2, KELVANE_LV2_URI, error);
+            Setting setting;
+            if (readPreset(file, setting))
+                settings.push_back(std::move(setting));
+        }
+        if (settings.empty())
+        {
+            std::cerr << "no presets below " << presetFolder.getFullPathName() << "\n";
+            return 1;
+        }
+    }
+    else
+        for (const int mod : mods)
+            for (int algorithm = 0; algorithm < kNumAlgorithms; ++algorithm)
+                settings.push_back(
+                    {juce::String(kAlgorithms[algorithm]) +
+                         (mods.size() > 1 || mod != 0 ? ", Mod " + juce::String(mod) + " %" : ""),
+                     algorithm,
+                     {{"Mod", static_cast<float>(mod) / 100.0f}}});
+
+    // The baseline copy is another file, so the loader maps it as a library of its own, whose statics
+    // (the AVX-512 switch among them) read the environment at its own load.
+    const auto baselineBundle = home.get().getChildFile("baseline").getChildFile("Kelvane.vst3");
+    if (baseline && !juce::File(vst3Bundle).copyDirectoryTo(baselineBundle))
+    {
+        std::cerr << "cannot copy the VST3 bundle " << vst3Bundle << "\n";
+        return 1;
+    }
+    enum class Route
+    {
+        viaLv2,
+        viaVst3,
+        viaVst3Baseline
+    };
+    std::vector<std::pair<Route, const char*>> routes;
+    if (useLv2)
+        routes.emplace_back(Route::viaLv2, " (LV2)");
+    if (useVst3)
+        routes.emplace_back(Route::viaVst3, " (VST3)");
+    if (baseline)
+        routes.emplace_back(Route::viaVst3Baseline, " (VST3, baseline)");
+
+    for (const auto& setting : settings)
+        for (const auto& [route, suffix] : routes)
+        {
+            std::unique_ptr<juce::AudioPluginInstance> instance;
+            if (route == Route::viaLv2)
+                instance = load(lv2, KELVANE_LV2_URI, error);
+            else if (route == Route::viaVst3)
+                instance = load(vst3, vst3Bundle, error);
+            else
+            {
+                setenv("KELVANE_NO_AVX512", "1", 1);
+                instance = load(vst3, baselineBundle.getFullPathName(), error);
+                unsetenv("KELVANE_NO_AVX512");
+            }
             if (instance == nullptr)
             {
-                std::cerr << "Kelvane " << (isVst3 ? "VST3" : "LV2") << ": " << error << "\n";
+                std::cerr << "Kelvane" << suffix << ": " << error << "\n";
                 return 1;
             }
-            contestants.push_back(
-                {juce::String("Kelvane ") + kAlgorithms[algorithm] + (isVst3 ? " (VST3)" : " (LV2)"),
-                 std::move(instance),
-                 algorithm,
-                 {},
-                 0.0});
+            contestants.push_back({"Kelvane " + setting.label + suffix,
+                                   std::move(instance),
+                                   setting.algorithm,
+                                   {},
+                                   0.0,
+                                   setting.values});
         }
 
     std::mt19937 rng(2024);
@@ -263,6 +380,9 @@ int main(int argc, char* argv[])
             std::cerr << c.label << ": no Type parameter\n";
             return 1;
         }
+        for (const auto& [name, value] : c.values)
+            if (auto* p = parameterNamed(*c.instance, name))
+                p->setValueNotifyingHost(value);
         // Past the first preparation and the parameter mapping; the output shows the plug-in is at work.
         double energy = 0.0;
         runBlocks(*c.instance, &energy);
@@ -292,7 +412,7 @@ int main(int argc, char* argv[])
     const double room = median(contestants[1].nsPerFrame);
     const double plate = median(contestants[2].nsPerFrame);
 
-    std::printf("\n%-30s %10s %8s %8s %9s %9s %10s  %s\n", "plug-in", "median ns", "p10", "p90", "% core",
+    std::printf("\n%-44s %10s %8s %8s %9s %9s %10s  %s\n", "plug-in", "median ns", "p10", "p90", "% core",
                 "x DF Hall", "out RMS", "targets");
     for (const auto& c : contestants)
     {
@@ -300,7 +420,7 @@ int main(int argc, char* argv[])
         juce::String verdict;
         if (c.algorithm >= 0)
         {
-            // At most 0.5 % of a core and half of Dragonfly Hall; tighter for the kinds Dragonfly also has.
+            // At most 0.5 % of a core and 0.4 x Dragonfly Hall; tighter for the kinds Dragonfly also has.
             // Each target is judged on its own.
             const auto judge = [&verdict](const char* target, bool ok, double ratio)
             {
@@ -310,17 +430,15 @@ int main(int argc, char* argv[])
                 if (ratio > 0.0)
                     verdict << " (" << juce::String(ratio, 2) << ")";
             };
-            judge("<=100 ns", m <= 100.0, 0.0);
-            judge("<=0.5 x DF Hall", m <= 0.5 * hall, m / hall);
+            judge("<=0.5 % core", m * kRate * 1e-9 <= 0.005, 0.0);
+            judge("<=0.4 x DF Hall", m <= 0.4 * hall, m / hall);
             const juce::String name = kAlgorithms[c.algorithm];
             if (name == "Room" || name == "Room B")
-                judge("<=0.4 x DF Room", m <= 0.4 * room, m / room);
-            else if (name == "Hall")
-                judge("<=0.4 x DF Hall", m <= 0.4 * hall, m / hall);
+                judge("<=0.3 x DF Room", m <= 0.3 * room, m / room);
             else if (name.startsWith("Plate"))
                 judge("<=1 x DF Plate", m <= plate, m / plate);
         }
-        std::printf("%-30s %10.1f %8.1f %8.1f %9.3f %9.2f %10.4f  %s\n", c.label.toRawUTF8(), m,
+        std::printf("%-44s %10.1f %8.1f %8.1f %9.3f %9.2f %10.4f  %s\n", c.label.toRawUTF8(), m,
                     quantile(c.nsPerFrame, 0.1), quantile(c.nsPerFrame, 0.9), m * kRate * 1e-9 * 100.0,
                     m / hall, c.outputRms, verdict.toRawUTF8());
     }

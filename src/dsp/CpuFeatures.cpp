@@ -1,14 +1,25 @@
 #include "dsp/CpuFeatures.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 namespace tessmark::cpu
 {
 
 namespace
 {
-std::atomic<bool> avx512Allowed{true};
+/** KELVANE_NO_AVX512=1 in the environment when the library loads forces the baseline builds, so that the
+    path a processor without the extension takes can be measured on one that has it. Read once, at load:
+    a host's process cannot change its mind halfway through a session. */
+bool allowedByEnvironment() noexcept
+{
+    const char* value = std::getenv("KELVANE_NO_AVX512");
+    return value == nullptr || std::strcmp(value, "1") != 0;
 }
+
+std::atomic<bool> avx512Allowed{allowedByEnvironment()};
+} // namespace
 
 bool hasAvx512() noexcept
 {

@@ -25,7 +25,7 @@ namespace tessmark::cpu
 bool hasAvx512() noexcept;
 
 /** Whether networks prepared from now on take their AVX-512 builds: the processor has the extension and
-    nobody has switched them off. */
+    nobody has switched them off (KELVANE_NO_AVX512=1 in the environment when the library loads does). */
 bool useAvx512() noexcept;
 
 /** Tests and measurements switch the AVX-512 builds off (and on again) to compare them with the
