@@ -200,14 +200,15 @@ TEST(Artwork, SwitchesAreLitWhenOnAndChangeShapeNotOnlyColour)
                 changed += std::abs(pixelAt(on, x, y).luminance() - pixelAt(off, x, y).luminance()) > 0.1f;
         EXPECT_GT(changed, whole.getWidth() * whole.getHeight() / 10);
 
-        // Both join the panel without a seam: their outer rows and columns are the panel's own pixels.
+        // Both join the panel without a seam: their outermost pixels all round are the panel's own.
         for (const auto& image : {off, on})
-            for (int i = 0; i < whole.getHeight(); i += 3)
-                for (int x : {0, whole.getWidth() - 1})
-                {
-                    const auto a = pixelAt(image, x, i), b = pixelAt(panel, s.x + x, switchY + i);
-                    ASSERT_NEAR(a.luminance(), b.luminance(), 0.02f) << "x " << x << " y " << i;
-                }
+            for (int y = 0; y < whole.getHeight(); ++y)
+                for (int x = 0; x < whole.getWidth(); ++x)
+                    if (x == 0 || y == 0 || x == whole.getWidth() - 1 || y == whole.getHeight() - 1)
+                    {
+                        const auto a = pixelAt(image, x, y), b = pixelAt(panel, s.x + x, switchY + y);
+                        ASSERT_NEAR(a.luminance(), b.luminance(), 0.02f) << "x " << x << " y " << y;
+                    }
     }
 }
 
@@ -313,6 +314,8 @@ TEST(Typefaces, EachFaceLoadsWithTheGlyphsTheEditorDraws)
         for (auto ch : c.glyphs)
             EXPECT_TRUE(hasGlyph(*c.face, ch)) << "U+" << juce::String::toHexString((int)ch).toStdString();
     }
+    // The check itself can fail: the display face has no '#'.
+    EXPECT_FALSE(hasGlyph(*displayTypeface(), '#'));
     EXPECT_NE(boldTypeface()->getStyle(), regularTypeface()->getStyle());
     // Created once: a second call hands out the same face.
     EXPECT_EQ(regularTypeface().get(), regularTypeface().get());
@@ -346,6 +349,44 @@ struct Scene
     Plate plate1, plate2;
 };
 
+/** What the window writes over the art, in its fonts, colours and places, so that the review pictures
+    show whether the art leaves room and contrast for it. */
+void drawTextsAsTheWindowDoes(juce::Graphics& g)
+{
+    const juce::Colour dark(0xff1b1b1b), light(0xffe1e1e3);
+    auto font = [](juce::Typeface::Ptr face, float height, float kerning = 0.0f)
+    {
+        juce::Font f(face);
+        f.setHeight(height);
+        f.setExtraKerningFactor(kerning);
+        return f;
+    };
+    g.setColour(dark);
+    g.setFont(font(regularTypeface(), 24.0f));
+    g.drawText("00 - INIT", juce::Rectangle<int>(425, 14, 450, 54), juce::Justification::centred);
+    const std::array<std::pair<int, juce::juce_wchar>, 6> buttons{
+        {{263, 0xf074}, {317, 0xf01e}, {371, 0xf0d9}, {875, 0xf0da}, {929, 0xf0c7}, {983, 0xf00d}}};
+    const std::array<float, 6> heights{24.0f, 24.0f, 36.0f, 36.0f, 28.0f, 28.0f};
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        g.setFont(font(iconTypeface(), heights[i]));
+        g.drawText(juce::String::charToString(buttons[i].second),
+                   juce::Rectangle<int>(buttons[i].first, 14, 54, 54), juce::Justification::centred);
+    }
+    g.setFont(font(iconTypeface(), 24.0f));
+    g.drawText(juce::String::charToString(0xf0f3), juce::Rectangle<int>(1017, 0, 80, 80),
+               juce::Justification::centred);
+    g.setFont(font(regularTypeface(), 18.0f));
+    g.drawText("Tessmark Kelvane - v1.5.1", juce::Rectangle<int>(32, 342, 452, 32),
+               juce::Justification::centred);
+
+    g.setColour(light);
+    g.setFont(font(displayTypeface(), 26.0f, 0.1f));
+    g.drawText("ALGORITHM: ", juce::Rectangle<int>(58, 248, 200, 34), juce::Justification::left);
+    g.drawText("Plate 1", juce::Rectangle<int>(258, 248, 200, 34), juce::Justification::left);
+    g.drawText("TIME: 2.40 s", juce::Rectangle<int>(58, 286, 400, 34), juce::Justification::left);
+}
+
 /** The window's artwork at base size: background, eight knobs, three switches, two plates and the logo. */
 juce::Image composite(const Scene& scene)
 {
@@ -366,6 +407,7 @@ juce::Image composite(const Scene& scene)
     mark->replaceColour(juce::Colours::black, juce::Colour(0xff313030));
     mark->drawWithin(g, {24.0f, 24.0f, mark->getWidth() * 0.24f, mark->getHeight() * 0.24f},
                      juce::RectanglePlacement::centred, 1.0f);
+    drawTextsAsTheWindowDoes(g);
     return image;
 }
 
