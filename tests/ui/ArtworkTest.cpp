@@ -212,6 +212,50 @@ TEST(Artwork, SwitchesAreLitWhenOnAndChangeShapeNotOnlyColour)
     }
 }
 
+/** WCAG relative luminance of a colour's RGB. */
+double relativeLuminance(double r, double g, double b)
+{
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+TEST(Artwork, TheWindowsTextsStandOutFromThePanelBehindThem)
+{
+    // Where the window writes over the background, in which ink (its dark and light colours); the
+    // contrast is that of the ink against the panel's mean luminance there.
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> area;
+        juce::Colour ink;
+    };
+    const std::array<Case, 7> cases{{
+        {"logo", {24, 24, 185, 34}, juce::Colour(0xff313030)},
+        {"preset name", {445, 24, 410, 34}, juce::Colour(0xff1b1b1b)},
+        {"preset-bar glyph", {275, 26, 30, 30}, juce::Colour(0xff1b1b1b)},
+        {"news bell", {1045, 28, 24, 24}, juce::Colour(0xff1b1b1b)},
+        {"version", {60, 348, 396, 20}, juce::Colour(0xff1b1b1b)},
+        {"algorithm label and menu", {58, 248, 400, 34}, juce::Colour(0xffe1e1e3)},
+        {"value readout", {58, 286, 400, 34}, juce::Colour(0xffe1e1e3)},
+    }};
+    const auto panel = background();
+    for (const auto& c : cases)
+    {
+        double sum = 0.0;
+        for (int y = c.area.getY(); y < c.area.getBottom(); ++y)
+            for (int x = c.area.getX(); x < c.area.getRight(); ++x)
+            {
+                const auto p = pixelAt(panel, x, y);
+                sum += relativeLuminance(p.r, p.g, p.b);
+            }
+        const double behind = sum / (c.area.getWidth() * c.area.getHeight());
+        const double ink =
+            relativeLuminance(c.ink.getFloatRed(), c.ink.getFloatGreen(), c.ink.getFloatBlue());
+        const double contrast = (std::max(behind, ink) + 0.05) / (std::min(behind, ink) + 0.05);
+        EXPECT_GE(contrast, 7.0) << c.name;
+    }
+}
+
 TEST(Artwork, PlateCaptionsAreCentredAndInsideThePlate)
 {
     std::vector<juce::Image> seen;
