@@ -426,9 +426,12 @@ void drawTextsAsTheWindowDoes(juce::Graphics& g)
 
     g.setColour(light);
     g.setFont(font(displayTypeface(), 26.0f, 0.1f));
-    g.drawText("ALGORITHM: ", juce::Rectangle<int>(58, 248, 200, 34), juce::Justification::left);
-    g.drawText("Plate 1", juce::Rectangle<int>(258, 248, 200, 34), juce::Justification::left);
-    g.drawText("TIME: 2.40 s", juce::Rectangle<int>(58, 286, 400, 34), juce::Justification::left);
+    // As a juce::Label draws: squeezed to fit its width rather than cut.
+    auto label = [&](const char* text, juce::Rectangle<int> area)
+    { g.drawFittedText(text, area.reduced(5, 1), juce::Justification::left, 1, 0.7f); };
+    label("ALGORITHM: ", {58, 248, 200, 34});
+    label("Plate 1", {258, 248, 200, 34});
+    label("TIME: 2.40 s", {58, 286, 400, 34});
 }
 
 /** The window's artwork at base size: background, eight knobs, three switches, two plates and the logo. */
