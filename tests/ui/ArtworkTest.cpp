@@ -75,21 +75,21 @@ struct PlateCase
 {
     Plate plate;
     int width;
-    const char* name;
+    const char* caption;
 };
 
 constexpr std::array<PlateCase, 11> plates{{
-    {Plate::size, 121, "size"},
-    {Plate::midGain, 121, "midGain"},
-    {Plate::chirp, 121, "chirp"},
-    {Plate::bloom, 121, "bloom"},
-    {Plate::pitchA, 121, "pitchA"},
-    {Plate::freq, 121, "freq"},
-    {Plate::formant, 121, "formant"},
-    {Plate::lfCut, 120, "lfCut"},
-    {Plate::pitchB, 120, "pitchB"},
-    {Plate::bandMix, 120, "bandMix"},
-    {Plate::peak, 120, "peak"},
+    {Plate::size, 121, "SIZE"},
+    {Plate::midGain, 121, "MID GAIN"},
+    {Plate::chirp, 121, "CHIRP"},
+    {Plate::bloom, 121, "BLOOM"},
+    {Plate::pitchA, 121, "PITCH A"},
+    {Plate::freq, 121, "FREQ"},
+    {Plate::formant, 121, "FORMANT"},
+    {Plate::lfCut, 120, "LF CUT"},
+    {Plate::pitchB, 120, "PITCH B"},
+    {Plate::bandMix, 120, "BAND MIX"},
+    {Plate::peak, 120, "PEAK"},
 }};
 
 struct SwitchCase
@@ -122,7 +122,7 @@ TEST(Artwork, EveryImageHasItsSizeAndTheStripItsFrames)
             cases.push_back(
                 {juce::String("switch ") + s.name + (on ? " on" : " off"), switchImage(s.art, on), 142, 228});
     for (const auto& p : plates)
-        cases.push_back({juce::String("plate ") + p.name, plate(p.plate), p.width, 37});
+        cases.push_back({juce::String("plate ") + p.caption, plate(p.plate), p.width, 37});
 
     for (const auto& c : cases)
     {
@@ -261,7 +261,7 @@ TEST(Artwork, PlateCaptionsAreCentredAndInsideThePlate)
     std::vector<juce::Image> seen;
     for (const auto& p : plates)
     {
-        SCOPED_TRACE(p.name);
+        SCOPED_TRACE(p.caption);
         const auto image = plate(p.plate);
         // The caption's ink: bright cream pixels.
         int left = image.getWidth(), right = 0, top = image.getHeight(), bottom = 0, ink = 0;
@@ -280,6 +280,13 @@ TEST(Artwork, PlateCaptionsAreCentredAndInsideThePlate)
         EXPECT_NEAR(top, image.getHeight() - bottom, 2);
         // Tall enough to read at a third of the size: at least 12 units of capital height.
         EXPECT_GE(bottom - top, 12);
+        // The plate carries its own name: the ink is as wide as that name set in the bold face, as far as
+        // the plate has room for it.
+        juce::Font font(boldTypeface());
+        font.setHeight(24.0f);
+        font.setExtraKerningFactor(0.06f);
+        const float nameWidth = std::min(font.getStringWidthFloat(p.caption) - 0.06f * 24.0f, 108.0f);
+        EXPECT_NEAR(right - left, nameWidth, 5.0f);
 
         for (const auto& other : seen)
             EXPECT_FALSE(juce::Image(image).getPixelData() == other.getPixelData());
@@ -478,7 +485,7 @@ TEST(Artwork, WritesTheSetAndTheWindowCompositesForReview)
         save(switchImage(s.art, true), juce::String("switch_") + s.name + "_on");
     }
     for (const auto& p : plates)
-        save(plate(p.plate), juce::String("plate_") + p.name);
+        save(plate(p.plate), "plate_" + juce::String(p.caption).toLowerCase().replace(" ", "_"));
     save(aboutLogo(), "about_logo");
 
     // Every 16th knob frame and the last, side by side.
