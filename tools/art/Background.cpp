@@ -1,0 +1,236 @@
+#include "Background.h"
+
+#include "Drawing.h"
+#include "Palette.h"
+#include "PanelLayout.h"
+#include "resources/Typefaces.h"
+
+#include <cmath>
+
+namespace tessmark::art
+{
+
+namespace
+{
+constexpr float topBarHeight = 82.0f;
+
+juce::Rectangle<float> toFloat(juce::Rectangle<int> r)
+{
+    return r.toFloat();
+}
+
+void drawPanel(juce::Graphics& g)
+{
+    g.setGradientFill(juce::ColourGradient(palette::panelTop, 0.0f, topBarHeight, palette::panelBottom, 0.0f,
+                                           static_cast<float>(layout::height), false));
+    g.fillAll();
+}
+
+/** The cream bar that carries the logo, the preset bar and the news bell, which the window draws in its
+    dark ink. */
+void drawTopBar(juce::Graphics& g)
+{
+    const juce::Rectangle<float> bar(0.0f, 0.0f, static_cast<float>(layout::width), topBarHeight);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffefe8d6), 0.0f, 0.0f, palette::creamDeep, 0.0f,
+                                           topBarHeight, false));
+    g.fillRect(bar);
+
+    // The bar's lower edge casts a short shadow onto the panel.
+    g.setGradientFill(juce::ColourGradient(palette::shadow.withAlpha(0.55f), 0.0f, topBarHeight,
+                                           palette::shadow.withAlpha(0.0f), 0.0f, topBarHeight + 14.0f,
+                                           false));
+    g.fillRect(0.0f, topBarHeight, bar.getWidth(), 14.0f);
+    g.setColour(juce::Colour(0xffa89f88));
+    g.fillRect(0.0f, topBarHeight - 2.0f, bar.getWidth(), 2.0f);
+
+    // The preset name sits in a sunken field.
+    juce::Path field;
+    const auto fieldArea = toFloat(layout::presetMenu).reduced(2.0f, 4.0f);
+    field.addRoundedRectangle(fieldArea, 9.0f);
+    g.setColour(juce::Colour(0xfff7f3e8));
+    g.fillPath(field);
+    innerShadow(g, field, juce::Colour(0x66000000), 6, {0, 2});
+    g.setColour(juce::Colour(0xffb8ae95));
+    g.strokePath(field, juce::PathStrokeType(1.5f));
+
+    // Each preset-bar glyph gets a shallow key cap.
+    for (int x : layout::presetButtonX)
+    {
+        const auto key =
+            juce::Rectangle<float>(static_cast<float>(x), 14.0f, 54.0f, 54.0f).reduced(5.0f, 6.0f);
+        juce::Path cap;
+        cap.addRoundedRectangle(key, 9.0f);
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xfff4efe2), 0.0f, key.getY(),
+                                               juce::Colour(0xffddd3bb), 0.0f, key.getBottom(), false));
+        g.fillPath(cap);
+        g.setColour(juce::Colour(0xffb8ae95));
+        g.strokePath(cap, juce::PathStrokeType(1.5f));
+    }
+
+    // The maker's name, printed at the bar's free right end.
+    g.setColour(palette::ink.withAlpha(0.6f));
+    drawCentredText(g, "TESSMARK", captionFont(20.0f), {1110.0f, 24.0f, 166.0f, 34.0f});
+}
+
+/** A tray sunk into the panel; trays run off the window's edges, so only their inner edges show. */
+void drawTray(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    juce::Path tray;
+    tray.addRoundedRectangle(area, 18.0f);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff252a26), 0.0f, area.getY(),
+                                           juce::Colour(0xff1f2320), 0.0f,
+                                           juce::jmin(area.getBottom(), 896.0f), false));
+    g.fillPath(tray);
+    innerShadow(g, tray, juce::Colour(0xcc000000), 14, {0, 5});
+    g.setColour(palette::cream.withAlpha(0.09f));
+    g.strokePath(tray, juce::PathStrokeType(1.5f), juce::AffineTransform::translation(0.0f, 1.5f));
+}
+
+/** A group's title, engraved, with a fine rule running on to the group's right edge. */
+void drawGroupTitle(juce::Graphics& g, juce::Point<float> at, float right, const juce::String& title)
+{
+    const auto font = captionFont(21.0f);
+    const float width = textWidth(title, font);
+    const juce::Rectangle<float> line(at.x, at.y, width, 26.0f);
+    drawEngravedText(g, title, font, line, palette::cream.withAlpha(0.62f));
+    const float ruleX = line.getRight() + 14.0f;
+    const float ruleY = line.getCentreY();
+    g.setColour(palette::shadow.withAlpha(0.7f));
+    g.fillRect(juce::Rectangle<float>(ruleX, ruleY - 1.5f, right - ruleX, 1.5f));
+    g.setColour(palette::cream.withAlpha(0.22f));
+    g.fillRect(juce::Rectangle<float>(ruleX, ruleY, right - ruleX, 1.5f));
+}
+
+// The panel's three groups: the algorithm column on the left, the knob field on the right, the switch
+// row across the bottom.
+constexpr float titleY = 118.0f;
+const juce::Rectangle<float> algorithmTray{-40.0f, 98.0f, 556.0f, 512.0f};
+const juce::Rectangle<float> knobTray{552.0f, 98.0f, 800.0f, 512.0f};
+const juce::Rectangle<float> switchTray{-40.0f, 628.0f, 1380.0f, 320.0f};
+
+/** A reverb's echogram as a printed motif: a few early reflections, then a dense tail that dies away. */
+void drawEchogram(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    juce::Random random(1964); // fixed, so every build draws the same picture
+    const float base = area.getBottom();
+    const float tallest = area.getHeight();
+    auto bar = [&](float x, float h, float alpha)
+    {
+        g.setColour(palette::cream.withAlpha(alpha));
+        g.fillRect(juce::Rectangle<float>(x, base - h, 3.0f, h));
+    };
+
+    // The direct sound and the first reflections.
+    bar(area.getX(), tallest, 0.5f);
+    constexpr float early[][2] = {
+        {0.05f, 0.62f}, {0.085f, 0.48f}, {0.12f, 0.55f}, {0.15f, 0.38f}, {0.18f, 0.44f}};
+    for (const auto& e : early)
+        bar(area.getX() + e[0] * area.getWidth(), e[1] * tallest, 0.4f);
+
+    // The diffuse tail: ever denser, ever weaker.
+    juce::Path envelope;
+    const float tailStart = area.getX() + 0.21f * area.getWidth();
+    for (float x = tailStart; x < area.getRight(); x += 5.0f)
+    {
+        const float t = (x - tailStart) / (area.getRight() - tailStart);
+        const float level = 0.5f * std::exp(-3.2f * t);
+        const float h = juce::jmax(2.0f, tallest * level * (0.45f + 0.55f * random.nextFloat()));
+        bar(x, h, 0.26f);
+        const auto p = juce::Point<float>(x + 1.5f, base - tallest * level);
+        if (envelope.isEmpty())
+            envelope.startNewSubPath(p);
+        else
+            envelope.lineTo(p);
+    }
+    g.setColour(palette::accent.withAlpha(0.75f));
+    g.strokePath(envelope,
+                 juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    g.setColour(palette::cream.withAlpha(0.35f));
+    g.fillRect(juce::Rectangle<float>(area.getX(), base, area.getWidth(), 2.0f));
+}
+
+void drawAlgorithmGroup(juce::Graphics& g)
+{
+    drawGroupTitle(g, {42.0f, titleY}, 474.0f, "ALGORITHM");
+
+    // The display window behind the algorithm label, its menu and the value readout.
+    const auto window = toFloat(layout::algoLabel.getUnion(layout::paramLabel)).expanded(16.0f, 12.0f);
+    juce::Path glass;
+    glass.addRoundedRectangle(window, 10.0f);
+    dropShadow(g, glass, juce::Colour(0x40ffffff), 2, {0, 2});
+    g.setColour(palette::display);
+    g.fillPath(glass);
+    innerShadow(g, glass, juce::Colour(0xff000000), 12, {0, 4});
+    g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.06f), 0.0f, window.getY(),
+                                           juce::Colours::white.withAlpha(0.0f), 0.0f, window.getCentreY(),
+                                           false));
+    g.fillPath(glass);
+    g.setColour(juce::Colour(0xff090a09));
+    g.strokePath(glass, juce::PathStrokeType(2.0f));
+
+    // The version line is written in the window's dark ink, so it gets a cream label of its own.
+    const auto strip = toFloat(layout::versionLabel).reduced(10.0f, 3.0f);
+    juce::Path label;
+    label.addRoundedRectangle(strip, 5.0f);
+    dropShadow(g, label, juce::Colour(0x99000000), 4, {0, 2});
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffe4dbc4), 0.0f, strip.getY(), palette::creamDeep,
+                                           0.0f, strip.getBottom(), false));
+    g.fillPath(label);
+
+    const juce::Rectangle<float> motif(60.0f, 412.0f, 396.0f, 128.0f);
+    drawEchogram(g, motif);
+    drawEngravedText(g, "STEREO ALGORITHMIC REVERB", captionFont(19.0f), {42.0f, 556.0f, 432.0f, 28.0f},
+                     palette::cream.withAlpha(0.55f));
+}
+
+/** Dots around a knob that mark its travel: bigger at both ends and at the centre. */
+void drawKnobScale(juce::Graphics& g, juce::Point<float> centre)
+{
+    constexpr int dots = 11;
+    constexpr float radius = 55.0f;
+    for (int i = 0; i < dots; ++i)
+    {
+        const float angle = juce::degreesToRadians(-135.0f + 270.0f * static_cast<float>(i) / (dots - 1));
+        const auto p = centre.getPointOnCircumference(radius, angle);
+        const bool major = i == 0 || i == dots - 1 || i == dots / 2;
+        const float size = major ? 5.5f : 4.0f;
+        g.setColour(palette::cream.withAlpha(major ? 0.75f : 0.45f));
+        g.fillEllipse(juce::Rectangle<float>(size, size).withCentre(p));
+    }
+}
+
+void drawKnobGroup(juce::Graphics& g)
+{
+    drawGroupTitle(g, {594.0f, titleY}, 1281.0f, "REVERB");
+    for (const auto& knob : layout::knobs)
+    {
+        const auto frame =
+            juce::Rectangle<int>(knob.origin.x, knob.origin.y, layout::knobWidth, layout::knobHeight);
+        drawKnobScale(g, frame.toFloat().getCentre());
+        if (knob.caption != nullptr)
+            drawCaptionPlate(g, layout::captionPlateFor(knob.origin).toFloat(), knob.caption);
+    }
+}
+
+void drawTrays(juce::Graphics& g)
+{
+    for (const auto& tray : {algorithmTray, knobTray, switchTray})
+        drawTray(g, tray);
+}
+
+} // namespace
+
+juce::Image drawBackground()
+{
+    auto image = blankImage(layout::width, layout::height, false);
+    juce::Graphics g(image);
+    drawPanel(g);
+    drawTrays(g);
+    drawAlgorithmGroup(g);
+    drawKnobGroup(g);
+    drawTopBar(g);
+    return image;
+}
+
+} // namespace tessmark::art
