@@ -176,7 +176,8 @@ juce::String FilmStripKnob::getTextFromValue(double value)
 
 juce::String FilmStripKnob::getEditableTextFromValue(double value) const
 {
-    return editableParameterText(*parameter, static_cast<float>(value));
+    return editableParameterText(*parameter, static_cast<float>(value),
+                                 KnobPopupEditorComponent::kMaxCharacters);
 }
 
 bool FilmStripKnob::keyPressed(const juce::KeyPress&, juce::Component*)
