@@ -97,15 +97,15 @@ inline void saveScreenshot(const juce::Image& image, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream(image, stream);
 }
 
-/** An opaque picture of part of the window, on the colour the editor's panel shows there. */
+/** An opaque picture of part of the window, over the editor's background artwork as it shows there. */
 inline juce::Image snapshot(juce::Component& window, juce::Rectangle<int> area, float scale = 1.0f)
 {
     juce::Image image(juce::Image::ARGB, juce::roundToInt(area.getWidth() * scale),
                       juce::roundToInt(area.getHeight() * scale), true);
     juce::Graphics g(image);
     g.addTransform(juce::AffineTransform::scale(scale));
-    g.fillAll(juce::Colour(0xff2b302c));
     g.setOrigin(-area.getX(), -area.getY());
+    g.drawImageAt(resources::background(), 0, 0);
     window.paintEntireComponent(g, false);
     return image;
 }

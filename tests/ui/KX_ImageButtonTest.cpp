@@ -114,11 +114,10 @@ TEST_F(SwitchTest, ShowsItsOffAndOnImages)
         return same > 36 * 57 * 9 / 10;
     };
     EXPECT_TRUE(shows(freeze, false));
+    EXPECT_TRUE(active.getToggleState());
+    saveScreenshot(snapshot(window, {100, 630, 640, 260}), "switches_active_on_freeze_off");
     click(freeze);
     EXPECT_TRUE(shows(freeze, true));
-
-    saveScreenshot(snapshot(window, {100, 630, 640, 260}), "switches_on_off");
-    (void)active;
 }
 
 } // namespace

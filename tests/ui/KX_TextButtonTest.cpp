@@ -44,14 +44,14 @@ protected:
     static void hover(KX_TextButton& b) { b.mouseEnter(mouseEventFor(b, {10, 10}, {})); }
     static void leave(KX_TextButton& b) { b.mouseExit(mouseEventFor(b, {-10, -10}, {})); }
 
-    /** How much of the button's middle row differs from the panel behind it. */
+    /** How much of a row near the button's top (above its glyph) differs from the artwork behind it. */
     int visiblePixels(KX_TextButton& b)
     {
         const auto image = snapshot(window, b.getBounds());
-        const auto panel = juce::Colour(0xff2b302c);
+        const auto behind = resources::background();
         int count = 0;
         for (int x = 0; x < image.getWidth(); ++x)
-            count += image.getPixelAt(x, 3).getARGB() != panel.getARGB() ? 1 : 0; // above the glyph
+            count += image.getPixelAt(x, 3) != behind.getPixelAt(b.getX() + x, b.getY() + 3) ? 1 : 0;
         return count;
     }
 
