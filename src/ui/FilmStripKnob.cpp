@@ -51,7 +51,6 @@ FilmStripKnob::~FilmStripKnob()
 {
     getValueObject().removeListener(&valueWatcher);
     removeKeyListener(this);
-    juce::PopupMenu::dismissAllActiveMenus();
     popupEditor.reset();
     contextMenu.reset();
 }

@@ -242,6 +242,19 @@ TEST_F(KnobTest, LockTogglesWithATickAndUnlockAllClearsEveryLock)
     EXPECT_FALSE(KX_ControlContextualMenu::applyUnlockAllRequests(holders));
 }
 
+TEST_F(KnobTest, AKnobMayGoWhileItsMenuIsOpen)
+{
+    auto& knob = addKnob(kMix);
+    click(knob, rightButton);
+    ASSERT_TRUE(pumpUntil([&] { return openMenu(window) != nullptr; }));
+    auto* lock = menuItem(*openMenu(window), "Lock parameter");
+    ASSERT_NE(lock, nullptr);
+
+    knobs.clear(); // the host closes the editor
+    ASSERT_TRUE(pumpUntil([&] { return openMenu(window) == nullptr; }));
+    EXPECT_FALSE(processor->getParameter(kMix).isLocked());
+}
+
 TEST_F(KnobTest, AScreenReaderHearsTheParametersNameAndTextAndFollowsAutomation)
 {
     struct Case
