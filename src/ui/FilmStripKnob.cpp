@@ -186,7 +186,11 @@ bool FilmStripKnob::keyPressed(const juce::KeyPress&, juce::Component*)
 
 bool FilmStripKnob::keyPressed(const juce::KeyPress& key)
 {
-    // JUCE's slider steps the value on arrow keys without announcing a drag; make each step a gesture.
+    // JUCE's slider steps the value on the arrow keys without announcing a drag; make each step a gesture.
+    const bool arrow = key.isKeyCode(juce::KeyPress::upKey) || key.isKeyCode(juce::KeyPress::downKey) ||
+                       key.isKeyCode(juce::KeyPress::leftKey) || key.isKeyCode(juce::KeyPress::rightKey);
+    if (!arrow || key.getModifiers().isAnyModifierKeyDown())
+        return juce::Slider::keyPressed(key);
     juce::Slider::ScopedDragNotification gesture(*this);
     return juce::Slider::keyPressed(key);
 }
