@@ -280,7 +280,8 @@ TEST(State, RestoredFreezeHoldsWhereAPlainTypeChangeTurnsItOff)
             processor.processBlock(buffer, midi);
             for (int ch = 0; ch < 2; ++ch)
                 for (int n = 0; n < 512; ++n)
-                    energy += static_cast<double>(buffer.getSample(ch, n)) * buffer.getSample(ch, n);
+                    energy += static_cast<double>(buffer.getSample(ch, n)) *
+                              static_cast<double>(buffer.getSample(ch, n));
         }
         return energy;
     };
@@ -289,9 +290,9 @@ TEST(State, RestoredFreezeHoldsWhereAPlainTypeChangeTurnsItOff)
     {
         hostState,
         hostStateBeforePrepare,
-        presetFile
+        presetLoad
     };
-    for (const auto way : {Way::hostState, Way::hostStateBeforePrepare, Way::presetFile})
+    for (const auto way : {Way::hostState, Way::hostStateBeforePrepare, Way::presetLoad})
     {
         SCOPED_TRACE(static_cast<int>(way));
         std::unique_ptr<KelvaneAudioProcessor> target;
@@ -311,7 +312,9 @@ TEST(State, RestoredFreezeHoldsWhereAPlainTypeChangeTurnsItOff)
             else
                 ASSERT_TRUE(target->loadPresetFile(presetFile));
         }
-        runSilentBlock(*target);
+        // The freeze fades the input out over a millisecond or so: let it settle on silence.
+        for (int b = 0; b < 10; ++b)
+            runSilentBlock(*target, 512);
 
         auto& freeze = target->getParameter(kFreeze);
         EXPECT_EQ(target->getCurrentAlgorithm(), kHall);

@@ -1,5 +1,6 @@
 // A frozen tail must hold: loud noise into each network, Freeze on, then a minute of the tail measured
-// in one-second windows, broadband and per octave band. Long: a program of its own (label "long").
+// in one-second windows, broadband and per octave band; and its release must not click. Long: a program of
+// its own (label "long").
 #include "engine/networks/NetworkFactory.h"
 #include "engine/networks/ReverbNetwork.h"
 
@@ -88,6 +89,9 @@ struct Hold
     double worstBandSpreadDb = 0.0;
     double worstBandHz = 0.0;
     double levelDb = 0.0; // broadband, first window
+    /** The largest step between neighbouring samples within 20 ms of the release, over the largest in
+        the held second before it: a click shows as a step well beyond what the tail itself takes. */
+    double releaseStepRatio = 0.0;
 };
 
 double spreadDb(const std::vector<double>& energies)
@@ -105,7 +109,11 @@ Hold measureHold(int algorithm, float mod, double fs)
     const auto windowLength = static_cast<size_t>(fs);
     const auto noiseLength = static_cast<size_t>(kNoiseSeconds * fs);
     const auto measureFrom = static_cast<size_t>((kNoiseSeconds + kSettleSeconds) * fs);
-    const size_t total = measureFrom + static_cast<size_t>(kWindows) * windowLength;
+    const size_t releaseAt = measureFrom + static_cast<size_t>(kWindows) * windowLength;
+    const size_t total = releaseAt + windowLength / 2;
+    const auto nearRelease = static_cast<size_t>(0.02 * fs);
+    double heldStep = 0.0, releaseStep = 0.0;
+    float lastL = 0.0f, lastR = 0.0f;
 
     std::vector<OctaveBand> bands;
     for (const double hz : kBandsHz)
@@ -130,6 +138,11 @@ Hold measureHold(int algorithm, float mod, double fs)
             network->setFreeze(true);
             frozen = true;
         }
+        if (frozen && start >= releaseAt)
+        {
+            network->setFreeze(false);
+            frozen = false;
+        }
         for (int i = 0; i < n; ++i)
         {
             const bool loud = start + static_cast<size_t>(i) < noiseLength;
@@ -148,7 +161,15 @@ Hold measureHold(int algorithm, float mod, double fs)
                 const double bl = bands[2 * b].step(l), br = bands[2 * b + 1].step(r);
                 bandEnergy[b] = bl * bl + br * br;
             }
-            if (at < measureFrom)
+            const double step =
+                std::max(std::abs(l - static_cast<double>(lastL)), std::abs(r - static_cast<double>(lastR)));
+            lastL = left[static_cast<size_t>(i)];
+            lastR = right[static_cast<size_t>(i)];
+            if (at + windowLength >= releaseAt && at < releaseAt)
+                heldStep = std::max(heldStep, step);
+            if (at >= releaseAt && at < releaseAt + nearRelease)
+                releaseStep = std::max(releaseStep, step);
+            if (at < measureFrom || at >= releaseAt)
                 continue;
             const size_t w = (at - measureFrom) / windowLength;
             broadband[w] += l * l + r * r;
@@ -158,6 +179,7 @@ Hold measureHold(int algorithm, float mod, double fs)
     }
 
     Hold hold;
+    hold.releaseStepRatio = releaseStep / std::max(heldStep, 1e-30);
     hold.broadbandSpreadDb = spreadDb(broadband);
     hold.levelDb =
         10.0 * std::log10(std::max(broadband[0] / (2.0 * static_cast<double>(windowLength)), 1e-30));
@@ -206,16 +228,17 @@ TEST_P(FreezeHold, HoldsBroadbandAndPerOctaveForAMinute)
             const auto hold = measureHold(algorithm, mod, fs);
             std::printf(
                 "%-8s mod %3.0f %% %6.1f kHz%s: level %6.1f dB, broadband spread %5.2f dB, worst band "
-                "%5.2f dB at %4.0f Hz\n",
+                "%5.2f dB at %4.0f Hz, release step %.2f x\n",
                 kNames[algorithm], 100.0 * static_cast<double>(mod), rate.hostRate / 1000.0,
                 rate.hq ? " HQ" : (rate.hostRate == 96000.0 ? " (= 48 kHz HQ)" : ""), hold.levelDb,
-                hold.broadbandSpreadDb, hold.worstBandSpreadDb, hold.worstBandHz);
+                hold.broadbandSpreadDb, hold.worstBandSpreadDb, hold.worstBandHz, hold.releaseStepRatio);
             std::fflush(stdout);
             SCOPED_TRACE(std::string(kNames[algorithm]) + ", mod " + std::to_string(mod) + ", " +
                          std::to_string(fs) + " Hz");
             EXPECT_LT(hold.levelDb, 0.0); // a held tail is a tail, not a runaway
             EXPECT_GT(hold.levelDb, -60.0);
             EXPECT_LE(hold.broadbandSpreadDb, 1.0);
+            EXPECT_LT(hold.releaseStepRatio, 1.5) << "a click at the release";
             if (!bandsMoveByDesign)
             {
                 EXPECT_LE(hold.worstBandSpreadDb, bandLimitDb) << "at " << hold.worstBandHz << " Hz";
