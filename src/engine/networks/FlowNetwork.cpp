@@ -370,14 +370,13 @@ void FlowNetwork::tankHeld(float* l, float* r, int count)
     for (int s = 0; s < count; ++s)
     {
         // The input and tone filters keep running on what they are given, so that a release goes on from
-        // where they are; the loop passes them by, and the oscillator waits. Unheard until then, they take
-        // the library's tanh: the release then starts where the plain path's filters stand.
-        satOnePoleLibraryStep(inputFilterL, libraryTanh(l[s]));
-        satOnePoleLibraryStep(inputFilterR, libraryTanh(r[s]));
+        // where they are; the loop passes them by, and the oscillator waits.
+        satOnePoleStep(inputFilterL, fastTanh(l[s]));
+        satOnePoleStep(inputFilterR, fastTanh(r[s]));
         const float dL = lineL.processHeld(previousL, 0.0f);
         const float dR = lineR.processHeld(previousR, 0.0f);
-        satOnePoleLibraryStep(toneFilterL, libraryTanh(dL));
-        satOnePoleLibraryStep(toneFilterR, libraryTanh(dR));
+        satOnePoleStep(toneFilterL, fastTanh(dL));
+        satOnePoleStep(toneFilterR, fastTanh(dR));
         const float outL = chains.processLeft(dL);
         const float outR = chains.processRight(dR);
         previousL = outL;

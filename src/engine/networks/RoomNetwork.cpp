@@ -299,9 +299,16 @@ void CombRoomNetwork<LoopAllpass>::combStep(float inL, float inR, float frz, flo
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::process(float* xL, float* xR, int n)
 {
     const int running = freezehold::samplesBeforeHold(freeze, n);
-    for (int start = 0; start < running; start += kChunk)
+    processRunning(xL, xR, running);
+    if (running < n)
+        processHeld(xL + running, xR + running, n - running);
+}
+
+template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::processRunning(float* xL, float* xR, int n)
+{
+    for (int start = 0; start < n; start += kChunk)
     {
-        const int m = std::min(kChunk, running - start);
+        const int m = std::min(kChunk, n - start);
         float* l = xL + start;
         float* r = xR + start;
 
@@ -322,8 +329,6 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::process(float* xL
             r[s] = outputAllpassR.process(sumR, RC::outputAllpassGain);
         }
     }
-    if (running < n)
-        processHeld(xL + running, xR + running, n - running);
 }
 
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::processHeld(float* xL, float* xR, int n)
