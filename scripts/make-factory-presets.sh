@@ -17,11 +17,8 @@ bank="$REPO_ROOT/resources/presets"
 # Time is the decay the Time readout shows. Param 1 / Param 2 by algorithm:
 #   Room, Room B: size % / input high-pass Hz      Hall, Plate 1, Plate 2, Glass: 1.5 kHz EQ dB / high-pass Hz
 #   Springy: dispersion % / high-pass Hz           Flow: smear blend % / high-pass Hz
-#   Shimmer: interval st / interval st             Bode: shift (see below) / sideband balance % (50 % = ring mod)
+#   Shimmer: interval st / interval st             Bode: shift Hz / sideband balance % (50 % = ring mod)
 #   Formant: vowel % (0 A, 25 E, 50 I, 75 O, 100 U) / band Q %
-# Bode's shift is set as a normalised value (suffix n): the engine shifts by normalised x 5000 Hz,
-# linearly, while the readout shows the skewed range, so 0.0008n is heard as 4 Hz (readout "0 Hz"),
-# 0.03n as 150 Hz and 0.14n as 700 Hz.
 # Tone does nothing in Room and Room B. INIT is the parameter defaults; the other presets outside
 # "Sends" are inserts (Mix 20-40 %); everything in "Sends" is fully wet, for an effect send.
 # Folder          | Name               | Algorithm | PreDly | Diff | Time  | Mod | Tone  | Param 1 | Param 2 | Mix
@@ -64,9 +61,9 @@ Shimmer           | Fifth Shimmer      | Shimmer   | 20ms   | 50%  | 5s    | 10%
 Shimmer           | Sub Shimmer        | Shimmer   | 15ms   | 40%  | 4s    | 0%  | 5000  | -12st   | 0st     | 35%
 Shimmer           | Angel Choir        | Shimmer   | 40ms   | 70%  | 8s    | 30% | 10000 | 12st    | 24st    | 40%
 Shimmer           | Dark Shimmer       | Shimmer   | 25ms   | 50%  | 6s    | 15% | 3000  | -12st   | 12st    | 35%
-Special FX        | Barber Pole        | Bode      | 10ms   | 60%  | 5s    | 20% | 8000  | 0.0008n | 0%      | 35%
-Special FX        | Ring Mod Hall      | Bode      | 0ms    | 50%  | 2.5s  | 10% | 9000  | 0.03n   | 50%     | 30%
-Special FX        | Metal Shift        | Bode      | 5ms    | 40%  | 3s    | 0%  | 12000 | 0.14n   | 25%     | 30%
+Special FX        | Barber Pole        | Bode      | 10ms   | 60%  | 5s    | 20% | 8000  | 4Hz     | 0%      | 35%
+Special FX        | Ring Mod Hall      | Bode      | 0ms    | 50%  | 2.5s  | 10% | 9000  | 150Hz   | 50%     | 30%
+Special FX        | Metal Shift        | Bode      | 5ms    | 40%  | 3s    | 0%  | 12000 | 700Hz   | 25%     | 30%
 Special FX        | Vowel A Hall       | Formant   | 10ms   | 60%  | 6s    | 20% | 8000  | 0%      | 40%     | 35%
 Special FX        | Whispering Choir   | Formant   | 20ms   | 80%  | 8s    | 60% | 7000  | 50%     | 70%     | 40%
 Special FX        | Talking Walls      | Formant   | 0ms    | 50%  | 6s    | 80% | 9000  | 75%     | 100%    | 35%

@@ -80,7 +80,8 @@ constexpr AlgoRange kParam1Base{0.0f, 100.0f, 1.0f, "%"};
 constexpr AlgoRange kParam2Base{20.0f, 500.0f, 0.4f, "Hz"};
 constexpr AlgoRange kGainDb{-6.0f, 6.0f, 1.0f, "dB"};
 constexpr AlgoRange kSemitones{-24.0f, 24.0f, 1.0f, "st"};
-constexpr AlgoRange kShiftHz{0.0f, 5000.0f, 0.4f, "Hz"};
+// Linear, as the engine shifts by normalised x 5000 Hz: what the text shows and takes is what is heard.
+constexpr AlgoRange kShiftHz{0.0f, 5000.0f, 1.0f, "Hz"};
 constexpr AlgoRange kPercent{0.0f, 100.0f, 1.0f, "%"};
 
 constexpr AlgoRange kParam1Ranges[kNumAlgorithms] = {

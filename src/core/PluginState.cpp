@@ -98,8 +98,12 @@ void KelvaneAudioProcessor::restoreStateXml(const juce::XmlElement& xml)
             const auto algorithm =
                 juce::jlimit(static_cast<double>(range.start), static_cast<double>(range.end),
                              readAlgorithm(xml, name, stateVersion, normalisedDefault));
-            parameter.setValueNotifyingHost(
-                juce::jlimit(0.0f, 1.0f, range.convertTo0to1(static_cast<float>(algorithm))));
+            const float normalised =
+                juce::jlimit(0.0f, 1.0f, range.convertTo0to1(static_cast<float>(algorithm)));
+            // Before Type changes, so that the audio thread's switch to it never sees the change alone.
+            engine.keepFreezeOnSwitchTo(
+                juce::jmin(kMaxAlgorithm, juce::roundToInt(range.convertFrom0to1(normalised))));
+            parameter.setValueNotifyingHost(normalised);
             continue;
         }
 

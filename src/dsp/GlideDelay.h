@@ -3,6 +3,7 @@
 #include "dsp/DspMath.h"
 #include "dsp/OnePoleSmoother.h"
 
+#include <cmath>
 #include <vector>
 
 namespace tessmark
@@ -54,6 +55,34 @@ struct GlideDelay
         }
         lastOutput = y;
         const int w = writeIndex >= capacity ? writeIndex - capacity : writeIndex; // writeIndex <= capacity
+        buffer[static_cast<size_t>(w)] = feedback * y + xq;
+        writeIndex = w + 1;
+        writeIndexF = static_cast<float>(writeIndex);
+        return y;
+    }
+
+    /** The held form of process (a frozen tail): the glide stays where it is and the read takes the nearest
+        whole sample, so the line passes its signal on without an interpolated read's loss of highs. Nor is
+        the input quantised: a held tail never decays towards denormals, and the coarse grid would add its
+        noise on every pass round a loop that no longer loses any. */
+    float processHeld(float x, float feedback)
+    {
+        const float xq = x;
+        lastInput = xq;
+        const float d = std::nearbyint(guard(glide.current));
+        float y;
+        if (d > 0.0001f)
+        {
+            const float p = wrapPosition(static_cast<float>(writeIndex) - d, static_cast<float>(capacity));
+            const int m = static_cast<int>(p);
+            y = buffer[static_cast<size_t>(wrapIndex(m - 1, capacity))];
+        }
+        else
+        {
+            y = x;
+        }
+        lastOutput = y;
+        const int w = writeIndex >= capacity ? writeIndex - capacity : writeIndex;
         buffer[static_cast<size_t>(w)] = feedback * y + xq;
         writeIndex = w + 1;
         writeIndexF = static_cast<float>(writeIndex);

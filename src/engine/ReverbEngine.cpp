@@ -96,7 +96,9 @@ void ReverbEngine::setAlgorithm(int index)
     if (index >= 0 && index < kNumAlgorithms)
         networks[static_cast<size_t>(index)]->onSelected();
 
-    params[kFreeze]->setValueNotifyingHost(0.0f);
+    // A user or automation switching algorithms starts unfrozen; a restored state keeps what it stored.
+    if (restoredAlgorithm.exchange(-1, std::memory_order_acq_rel) != index)
+        params[kFreeze]->setValueNotifyingHost(0.0f);
     params[kParam1]->applyAlgorithmRange(index);
     params[kParam2]->applyAlgorithmRange(index);
     algorithmIndex = index;

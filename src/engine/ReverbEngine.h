@@ -33,6 +33,12 @@ public:
         tone, Param 1 / Param 2 and freeze. */
     void mapParameters();
     void setAlgorithm(int index);
+    /** A restored state or preset is about to select `algorithm`: the switch to it keeps the restored
+        Freeze instead of turning it off. Any thread; the next switch, to whatever algorithm, uses it up. */
+    void keepFreezeOnSwitchTo(int algorithm) noexcept
+    {
+        restoredAlgorithm.store(algorithm, std::memory_order_release);
+    }
     void setFreeze(bool on);
     void updateCoefficients();
     /** Runs the selected network in place; splits blocks longer than a network accepts. */
@@ -60,6 +66,7 @@ private:
     InputDiffuser inputDiffuser;
     EngineValues values;
     int algorithmIndex = -1;
+    std::atomic<int> restoredAlgorithm{-1};
     std::atomic<float> displayDecayMs{1250.09375f};
     std::atomic<float> displayTime{0.5f};
 };

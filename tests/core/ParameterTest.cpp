@@ -1,8 +1,11 @@
 #include "ProcessorFixture.h"
+#include "dsp/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 using namespace tessmark;
 using tessmark::test::makePreparedProcessor;
@@ -176,4 +179,83 @@ TEST(Parameters, LastChangedParameterIsRecorded)
     EXPECT_EQ(processor.getLastChangedParameterID(), "TONE");
     processor.getParameter(kTime).setValue(0.2f);
     EXPECT_EQ(processor.getLastChangedParameterID(), "RTIME");
+}
+
+TEST(Parameters, BodeShiftTextIsTheShiftTheEngineUses)
+{
+    struct Row
+    {
+        float normalised;
+        const char* text;
+    };
+    // Linear 0 .. 5000 Hz, truncated to whole hertz.
+    const Row rows[] = {{0.0f, "0 Hz"},     {0.0008f, "4 Hz"}, {0.03f, "150 Hz"}, {0.14f, "700 Hz"},
+                        {0.25f, "1250 Hz"}, {0.5f, "2500 Hz"}, {0.9f, "4500 Hz"}, {1.0f, "5000 Hz"}};
+
+    auto processor = makePreparedProcessor();
+    selectAlgorithm(*processor, kBode);
+    auto& p1 = processor->getParameter(kParam1);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(p1.getText(row.normalised, 0), row.text);
+        // What is typed comes back as the value it reads, and reaches the engine as that shift.
+        const float typed = p1.getValueForText(row.text);
+        EXPECT_NEAR(typed, row.normalised, 1e-4f);
+        p1.setValueNotifyingHost(typed);
+        runSilentBlock(*processor);
+        EXPECT_NEAR(processor->getEngine().getValues().p1ShiftHz, typed * 5000.0f, 0.01f);
+        EXPECT_NEAR(processor->getEngine().getValues().p1ShiftHz, std::atof(row.text), 0.5f);
+    }
+}
+
+TEST(Parameters, TypedBodeShiftIsTheSidebandHeard)
+{
+    // A 1 kHz sine through Bode, fully wet, upper sideband only, short decay: after the first pass the
+    // tone comes back shifted once, at 1 kHz plus the typed shift.
+    constexpr double fs = 48000.0;
+    for (const char* typed : {"300 Hz", "1200 Hz"})
+    {
+        SCOPED_TRACE(typed);
+        auto processor = makePreparedProcessor(fs, 512);
+        selectAlgorithm(*processor, kBode);
+        auto& p1 = processor->getParameter(kParam1);
+        p1.setValueNotifyingHost(p1.getValueForText(typed));
+        processor->getParameter(kParam2).setValueNotifyingHost(1.0f);
+        processor->getParameter(kMix).setValueNotifyingHost(1.0f);
+        processor->getParameter(kTime).setValueNotifyingHost(0.3f);
+        runSilentBlock(*processor);
+
+        const int blocks = static_cast<int>(1.5 * fs) / 512;
+        std::vector<float> out;
+        double phase = 0.0;
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::AudioBuffer<float> buffer(2, 512);
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto x = static_cast<float>(0.25 * std::sin(phase));
+                phase += 2.0 * test::kTestPi * 1000.0 / fs;
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+            processor->processBlock(buffer, midi);
+            if (b * 512 >= static_cast<int>(0.5 * fs))
+                out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 512);
+        }
+
+        // The strongest component between the tone and twice the shift above it.
+        const double shift = std::atof(typed);
+        std::vector<double> x(out.begin(), out.end());
+        double bestHz = 0.0, best = 0.0;
+        for (double f = 1000.0 + 0.5 * shift; f <= 1000.0 + 1.5 * shift; f += 2.0)
+            if (const double a = test::amplitudeAt(x, fs, f); a > best)
+            {
+                best = a;
+                bestHz = f;
+            }
+        EXPECT_NEAR(bestHz, 1000.0 + shift, 4.0);
+        EXPECT_GT(best, 1e-3);
+    }
 }

@@ -251,3 +251,81 @@ TEST(State, AnotherTagOnlyNotesWhetherTheFirstPrepareCameYet)
     EXPECT_FLOAT_EQ(processor.getParameter(kMix).getValue(), 0.2f);
     EXPECT_EQ(processor.presetName, "Kept");
 }
+
+TEST(State, RestoredFreezeHoldsWhereAPlainTypeChangeTurnsItOff)
+{
+    // A frozen Hall, fully wet: while it holds, loud input is never heard, as nothing enters the loop.
+    auto source = makePreparedProcessor();
+    selectAlgorithm(*source, kHall);
+    source->getParameter(kMix).setValueNotifyingHost(1.0f);
+    source->getParameter(kFreeze).setValueNotifyingHost(1.0f);
+    runSilentBlock(*source);
+    juce::MemoryBlock blob;
+    source->getStateInformation(blob);
+    ScratchFolder folder;
+    const auto presetFile = folder / "Frozen Hall.aup";
+    ASSERT_TRUE(source->savePresetFile(presetFile));
+
+    const auto noiseEnergy = [](KelvaneAudioProcessor& processor)
+    {
+        juce::Random random(7);
+        juce::MidiBuffer midi;
+        double energy = 0.0;
+        for (int b = 0; b < 20; ++b)
+        {
+            juce::AudioBuffer<float> buffer(2, 512);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < 512; ++n)
+                    buffer.setSample(ch, n, random.nextFloat() - 0.5f);
+            processor.processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < 512; ++n)
+                    energy += static_cast<double>(buffer.getSample(ch, n)) *
+                              static_cast<double>(buffer.getSample(ch, n));
+        }
+        return energy;
+    };
+
+    enum class Way
+    {
+        hostState,
+        hostStateBeforePrepare,
+        presetLoad
+    };
+    for (const auto way : {Way::hostState, Way::hostStateBeforePrepare, Way::presetLoad})
+    {
+        SCOPED_TRACE(static_cast<int>(way));
+        std::unique_ptr<KelvaneAudioProcessor> target;
+        if (way == Way::hostStateBeforePrepare)
+        {
+            target = std::make_unique<KelvaneAudioProcessor>();
+            restore(*target, blob);
+            target->setPlayConfigDetails(2, 2, 48000.0, 512);
+            target->prepareToPlay(48000.0, 512);
+        }
+        else
+        {
+            target = makePreparedProcessor();
+            selectAlgorithm(*target, kRoom);
+            if (way == Way::hostState)
+                restore(*target, blob);
+            else
+                ASSERT_TRUE(target->loadPresetFile(presetFile));
+        }
+        // The freeze fades the input out over a millisecond or so: let it settle on silence.
+        for (int b = 0; b < 10; ++b)
+            runSilentBlock(*target, 512);
+
+        auto& freeze = target->getParameter(kFreeze);
+        EXPECT_EQ(target->getCurrentAlgorithm(), kHall);
+        EXPECT_EQ(freeze.getValue(), 1.0f);
+        EXPECT_EQ(target->getParameter(kParam1).getText(1.0f, 0), "6 dB"); // re-ranged all the same
+        EXPECT_LT(noiseEnergy(*target), 1e-6);
+        EXPECT_EQ(freeze.getValue(), 1.0f);
+
+        // The user picks another algorithm: that one starts unfrozen and hears its input.
+        selectAlgorithm(*target, kPlate1);
+        EXPECT_EQ(freeze.getValue(), 0.0f);
+        EXPECT_GT(noiseEnergy(*target), 1.0);
+    }
+}

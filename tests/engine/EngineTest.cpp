@@ -22,7 +22,7 @@ TEST(Engine, MappingFigures)
     selectAlgorithm(*processor, kBode);
     processor->getParameter(kParam1).setValueNotifyingHost(0.5f);
     runSilentBlock(*processor);
-    EXPECT_FLOAT_EQ(values.p1ShiftHz, 2500.0f); // linear, whatever the skewed display says
+    EXPECT_FLOAT_EQ(values.p1ShiftHz, 2500.0f); // linear, as the text shows it
 
     selectAlgorithm(*processor, kShimmer);
     processor->getParameter(kParam1).setValueNotifyingHost(0.25f);

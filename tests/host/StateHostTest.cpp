@@ -110,3 +110,67 @@ TEST(HostedVst3, StateCarriesEveryParameterToASecondInstance)
             scratchHome->folder.getChildFile("Documents/Tessmark/Settings/Kelvane.aus").existsAsFile());
     }
 }
+
+TEST(HostedVst3, ARestoredFrozenHallStaysFrozenUntilTheUserChangesType)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, KELVANE_VST3_BUNDLE);
+    ASSERT_EQ(found.size(), 1);
+    juce::String error;
+
+    // A project saved with a frozen Hall, fully wet.
+    auto source = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    ASSERT_NE(source, nullptr) << error;
+    findParameter(*source, "ALGO")->setValue(0.01f); // Hall
+    findParameter(*source, "MIX")->setValue(1.0f);
+    findParameter(*source, "FREEZE")->setValue(1.0f);
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+    source.reset();
+
+    // Reopened in an instance running a Room.
+    auto target = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    ASSERT_NE(target, nullptr) << error;
+    target->setPlayConfigDetails(2, 2, 48000.0, 512);
+    target->prepareToPlay(48000.0, 512);
+    juce::MidiBuffer midi;
+    juce::Random random(3);
+    const auto noiseEnergy = [&](int blocks)
+    {
+        double energy = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::AudioBuffer<float> buffer(2, 512);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < 512; ++n)
+                    buffer.setSample(ch, n, random.nextFloat() - 0.5f);
+            target->processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < 512; ++n)
+                    energy += static_cast<double>(buffer.getSample(ch, n)) *
+                              static_cast<double>(buffer.getSample(ch, n));
+        }
+        return energy;
+    };
+    noiseEnergy(4);
+    target->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    // The freeze fades the input out over a millisecond or so: let it settle on silence.
+    for (int b = 0; b < 10; ++b)
+    {
+        juce::AudioBuffer<float> silence(2, 512);
+        silence.clear();
+        target->processBlock(silence, midi);
+    }
+
+    // Frozen with nothing in it: loud input stays out.
+    EXPECT_LT(noiseEnergy(20), 1e-6);
+    EXPECT_EQ(findParameter(*target, "ALGO")->getCurrentValueAsText().trim(), "Hall");
+    EXPECT_EQ(findParameter(*target, "FREEZE")->getValue(), 1.0f);
+
+    // The user picks another algorithm: it starts unfrozen and is heard. (The plug-in turns Freeze off on
+    // its audio thread; this bare host takes no notice of such a change, so the sound tells.)
+    findParameter(*target, "ALGO")->setValue(0.02f); // Plate 1
+    EXPECT_GT(noiseEnergy(20), 1.0);
+    target->releaseResources();
+}

@@ -228,6 +228,27 @@ TEST_F(RenderCli, ParametersInDisplayUnitsMeanWhatTheDisplayShows)
     }
 }
 
+TEST_F(RenderCli, BodeShiftIsPrintedAsTheShiftHeard)
+{
+    // The engine shifts by normalised Param 1 x 5000 Hz, linearly: typed or normalised, the printed
+    // setting is that shift.
+    struct Case
+    {
+        const char* assignment;
+        const char* printed;
+    };
+    for (const auto& c : {Case{"Param 1=700 Hz", "Param 1 700 Hz"}, Case{"PARAM1=0.5n", "Param 1 2500 Hz"},
+                          Case{"Param 1=4Hz", "Param 1 4 Hz"}, Case{"Param 1=0.03n", "Param 1 150 Hz"}})
+    {
+        SCOPED_TRACE(c.assignment);
+        const auto r = run({"--ir", "--algorithm", "Bode", "--set", c.assignment, "--set", "Time=0.3s",
+                            "--tail", "0.5s", "--analyse", "--json", "-o", "bode.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto settings = firstAnalysis(r)["settings"].toString();
+        EXPECT_TRUE(settings.contains(juce::String(c.printed) + ",")) << settings;
+    }
+}
+
 TEST_F(RenderCli, ImpulseResponseOfRoomDecaysAtTheSetTime)
 {
     // Room decays in s * Time with s = 0.7 + 0.3 * Param 1: at 100 % and with Tone fully open, exactly Time.

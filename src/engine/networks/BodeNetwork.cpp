@@ -2,6 +2,7 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/FeedbackMix8.h"
+#include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
 #include "dsp/PreciseTanh.h"
 
@@ -229,14 +230,41 @@ void BodeNetwork::updateCoefficients(const EngineValues& values)
 
 void BodeNetwork::process(float* left, float* right, int n)
 {
-    for (int start = 0; start < n;)
+    const int running = freezehold::samplesBeforeHold(freeze, n);
+    for (int start = 0; start < running;)
     {
-        const int len = std::min(kChunk, n - start);
+        const int len = std::min(kChunk, running - start);
         if (chunkFits(len))
             processChunk(left + start, right + start, len);
         else
             processSamples(left + start, right + start, len);
         start += len;
+    }
+    if (running < n)
+        processHeld(left + running, right + running, n - running);
+}
+
+void BodeNetwork::processHeld(float* left, float* right, int n)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        // The input filter, the low-passes and the shifters keep running on what they are given, so that a
+        // release goes on from where they are; the loop passes them by, and the delay modulation waits.
+        const float s = left[k] + right[k];
+        inputStep(s, preciseTanh(s), freeze.current);
+        for (size_t i = 0; i < kLines; ++i)
+            mixVector[i] = postShift[i];
+        hadamard8(mixVector.data());
+        for (size_t i = 0; i < kLines; ++i)
+        {
+            const float y = guard(line[i].processHeld(mixVector[i] * K::kMixScale, 0.0f));
+            lowPass[i].lowpass(y);
+            shifter[i].process(y);
+            preShift[i] = y;
+            postShift[i] = y;
+        }
+        left[k] = preShift[0] + preShift[2] + preShift[4] + preShift[6];
+        right[k] = 0.5f * preShift[0] + preShift[1] + preShift[3] + preShift[5] + preShift[7];
     }
 }
 

@@ -77,6 +77,9 @@ private:
     void processSamples(float* left, float* right, int n);
     /** The same over a chunk: the reads line by line, the rest sample by sample. */
     void processChunk(float* left, float* right, int n);
+    /** The held loop of a frozen tail (FreezeHold.h): unit gain, no low-pass or shift, still lines read at
+        whole samples. */
+    void processHeld(float* left, float* right, int n);
 #if defined(__SSE2__)
     /** The modulation and reads of lines g..g+3 for the chunk's first count samples, four lines per
         vector, into readAt; false (nothing done) when the four do not share a table size. */

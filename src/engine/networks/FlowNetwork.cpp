@@ -2,6 +2,7 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
+#include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
 #include "dsp/Primes.h"
 
@@ -117,7 +118,10 @@ void FlowNetwork::processPiece(float* left, float* right, int n)
     std::copy(left, left + n, bufL);
     std::copy(right, right + n, bufR);
     smear(bufL, bufR, n);
-    tank(bufL, bufR, n);
+    const int running = freezehold::samplesBeforeHold(freeze, n);
+    tank(bufL, bufR, running);
+    if (running < n)
+        tankHeld(bufL + running, bufR + running, n - running);
     std::copy(bufL, bufL + n, left);
     std::copy(bufR, bufR + n, right);
 }
@@ -354,6 +358,27 @@ void FlowNetwork::tankSamples(float* l, float* r, int count, const TankInput& in
         const float outL = chains.processLeft(tL * frz + qL * k);
         const float outR = chains.processRight(tR * frz + qR * k);
 
+        previousL = outL;
+        previousR = outR;
+        l[s] = outL;
+        r[s] = outR;
+    }
+}
+
+void FlowNetwork::tankHeld(float* l, float* r, int count)
+{
+    for (int s = 0; s < count; ++s)
+    {
+        // The input and tone filters keep running on what they are given, so that a release goes on from
+        // where they are; the loop passes them by, and the oscillator waits.
+        satOnePoleStep(inputFilterL, fastTanh(l[s]));
+        satOnePoleStep(inputFilterR, fastTanh(r[s]));
+        const float dL = lineL.processHeld(previousL, 0.0f);
+        const float dR = lineR.processHeld(previousR, 0.0f);
+        satOnePoleStep(toneFilterL, fastTanh(dL));
+        satOnePoleStep(toneFilterR, fastTanh(dR));
+        const float outL = chains.processLeft(dL);
+        const float outR = chains.processRight(dR);
         previousL = outL;
         previousR = outR;
         l[s] = outL;

@@ -70,6 +70,9 @@ private:
     void processPiece(float* left, float* right, int n);
     void smear(float* left, float* right, int n);
     void tank(float* left, float* right, int n);
+    /** The held loop of a frozen tail (FreezeHold.h): unit gain, no saturation or tone filter, still lines
+        read at whole samples. */
+    void tankHeld(float* l, float* r, int count);
 
     static constexpr int kTankChunk = 64;
     /** How many samples the input stage runs ahead of the tone filters, so that the input filters of

@@ -3,6 +3,7 @@
 #include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
 #include "dsp/FeedbackMix8.h"
+#include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
 #include "dsp/PreciseTanh.h"
 #include "dsp/Primes.h"
@@ -116,14 +117,47 @@ void GlassNetwork::updateCoefficients(const EngineValues& v)
 
 void GlassNetwork::process(float* left, float* right, int n)
 {
-    for (int start = 0; start < n;)
+    const int running = freezehold::samplesBeforeHold(freeze, n);
+    for (int start = 0; start < running;)
     {
-        const int len = std::min(kChunk, n - start);
+        const int len = std::min(kChunk, running - start);
         if (chunkFits(len))
             processChunk(left + start, right + start, len);
         else
             processSamples(left + start, right + start, len);
         start += len;
+    }
+    if (running < n)
+        processHeld(left + running, right + running, n - running);
+}
+
+void GlassNetwork::processHeld(float* left, float* right, int n)
+{
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
+    for (int s = 0; s < n; ++s)
+    {
+        // The input filter keeps following the muted input, so that a release fades in from where it is;
+        // the oscillators and glides wait.
+        const float x = left[s] + right[s];
+        satOnePoleRationalStep(inputFilter, preciseTanh(x));
+
+        for (size_t i = 0; i < kLines; ++i)
+            mixVector[i] = output[i];
+        hadamard8(mixVector.data());
+        for (size_t i = 0; i < kLines; ++i)
+        {
+            float y = guard(lines[i].processHeld(mixVector[i] * kHadamardScale, 0.0f));
+            y = allpasses[i].process(y, kGlassLines[i].allpassGain);
+            lowPass[i].lowpass(y); // followed but not heard, for the release
+            output[i] = y;
+        }
+
+        const float sum =
+            output[0] + output[1] + output[2] + output[3] + output[4] + output[5] + output[6] + output[7];
+        const float diff =
+            output[0] - output[1] + output[2] - output[3] + output[4] - output[5] + output[6] - output[7];
+        left[s] = eqPass ? 0.4f * sum : static_cast<float>(eqL.process(0.4f * sum));
+        right[s] = eqPass ? 0.5f * diff : static_cast<float>(eqR.process(0.5f * diff));
     }
 }
 

@@ -80,6 +80,9 @@ private:
     void processSamples(float* left, float* right, int n);
     /** The same over a chunk: reads and allpasses line by line, the rest sample by sample. */
     void processChunk(float* left, float* right, int n);
+    /** The held loop of a frozen tail (FreezeHold.h): unit gain, no low-pass, still lines read at whole
+        samples. */
+    void processHeld(float* left, float* right, int n);
     /** Line i's delay target from its oscillator's held draw. */
     float lineTarget(size_t i, float depth) const;
     /** One random-hold step per line and sample over n samples, with each line's delay target. */

@@ -3,6 +3,7 @@
 #include "dsp/CpuFeatures.h"
 #include "dsp/FastMath.h"
 #include "dsp/FourTaps.h"
+#include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
 
 #include <algorithm>
@@ -418,14 +419,74 @@ bool HallNetwork::chunkFits(int count, int ahead) const
 
 void HallNetwork::processWithLoopGain(float* left, float* right, int n, float loopGain, Feeder* feeder)
 {
-#if KELVANE_AVX512_PATH
-    if (avx512)
+    // Frozen, the waiting chunks run out first, so that the freeze smoother stands at this block's first
+    // sample and the held ring starts with nothing waiting.
+    int running = n;
+    if (freeze.target == 1.0f)
     {
-        processBlockAvx512(left, right, n, loopGain, feeder);
-        return;
+        finishChunks();
+        running = freezehold::samplesBeforeHold(freeze, n);
     }
+    if (running > 0)
+    {
+#if KELVANE_AVX512_PATH
+        if (avx512)
+            processBlockAvx512(left, right, running, loopGain, feeder);
+        else
+            processBlock(left, right, running, loopGain, feeder);
+#else
+        processBlock(left, right, running, loopGain, feeder);
 #endif
-    processBlock(left, right, n, loopGain, feeder);
+    }
+    if (running < n)
+    {
+        finishChunks();
+        processHeld(left, right, running, n, feeder);
+    }
+}
+
+void HallNetwork::processHeld(float* left, float* right, int from, int to, Feeder* feeder)
+{
+    if (feeder != nullptr)
+        feedAlone(*feeder, from, to - from);
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
+    const auto lp1Filters = stageFilters(&Branch::lp1), lp2Filters = stageFilters(&Branch::lp2);
+    SatOnePoleLanes4 lp1, lp2;
+    lp1.load(lp1Filters.data());
+    lp2.load(lp2Filters.data());
+    for (int start = from; start < to; start += kChunk)
+    {
+        const int count = std::min(kChunk, to - start);
+        float* const l = left + start;
+        float* const r = right + start;
+        // The input stage runs as ever (its freeze amount is 1, so it only carries the diffuser's last
+        // ring-out); the oscillators and glides wait.
+        RingInput input;
+        ringInput(l, r, count, input);
+        for (int s = 0; s < count; ++s)
+        {
+            float o[HC::kBranches];
+            for (size_t i = 0; i < branches.size(); ++i)
+            {
+                auto& b = branches[i];
+                const float x = (i == 0 ? previousOutput : o[i - 1]) + input.in[s];
+                const float y2 =
+                    b.ap2.processHeld(b.ap1.processHeld(x, HC::branchAllpassGain), HC::branchAllpassGain);
+                // The band-pass follows the ring without being in it, so that a release goes on from where
+                // it is.
+                lp2.processTanhOne(static_cast<int>(i), lp1.processTanhOne(static_cast<int>(i), y2));
+                o[i] = b.line.processHeld(y2, 0.0f);
+            }
+            previousOutput = o[3];
+
+            const float tapL = HC::tapMain * o[0] + HC::tapSide * o[1] + o[2];
+            const float tapR = HC::tapMain * o[3] + HC::tapSide * o[0] + o[2];
+            l[s] = eqPass ? tapL : static_cast<float>(eqL.process(static_cast<double>(tapL)));
+            r[s] = eqPass ? tapR : static_cast<float>(eqR.process(static_cast<double>(tapR)));
+        }
+    }
+    lp1.store(lp1Filters.data());
+    lp2.store(lp2Filters.data());
 }
 
 #if KELVANE_AVX512_PATH

@@ -10,6 +10,7 @@
 #include "engine/networks/ReverbNetwork.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace tessmark
@@ -131,6 +132,19 @@ private:
                 writeIndex = 0;
             return c * w + r;
         }
+        /** The held form (a frozen tail): the glide waits and the read takes the whole sample nearest it. */
+        float processHeld(float x, float c)
+        {
+            const float d = std::nearbyint(glide.current);
+            const float p = wrapPosition(static_cast<float>(writeIndex) - d, static_cast<float>(capacity));
+            const int m = static_cast<int>(p);
+            const float r = buffer[static_cast<size_t>(m >= capacity ? m - capacity : m)];
+            const float w = quantise(-c * r + x);
+            buffer[static_cast<size_t>(writeIndex)] = w;
+            if (++writeIndex >= capacity)
+                writeIndex = 0;
+            return c * w + r;
+        }
     };
 
     struct Branch
@@ -218,6 +232,9 @@ private:
     static void feedAlone(Feeder& feeder, int from, int count);
     /** One stage of the branch filters (lp1 or lp2), branch by branch: the owners of its four lanes. */
     std::array<SatOnePole*, HallConstants::kBranches> stageFilters(SatOnePole Branch::*stage);
+    /** The held ring of a frozen tail (FreezeHold.h) over samples from..to-1 of the block, nothing waiting:
+        unit gain, no band-pass or saturation, still allpasses and lines read at whole samples. */
+    void processHeld(float* left, float* right, int from, int to, Feeder* feeder);
     /** The ring sample by sample, branch after branch, given the chunk's input stage. */
     void processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                         SatOnePoleLanes4& lp2, const RingInput& input);

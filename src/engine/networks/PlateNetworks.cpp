@@ -1,6 +1,7 @@
 #include "engine/networks/PlateNetworks.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
 
 #include <algorithm>
@@ -215,14 +216,17 @@ void Plate1Network::updateCoefficients(const EngineValues& values)
 
 void Plate1Network::process(float* left, float* right, int n)
 {
-    for (int start = 0; start < n; start += kChunk)
+    const int running = freezehold::samplesBeforeHold(freeze, n);
+    for (int start = 0; start < running; start += kChunk)
     {
-        const int count = std::min(kChunk, n - start);
+        const int count = std::min(kChunk, running - start);
         if (tankLinesFit(count, {P1::lineAMs, P1::lineAModMs, P1::lineBMs, P1::lineBModMs}))
             processChunk(left + start, right + start, count);
         else
             processSamples(left + start, right + start, count);
     }
+    if (running < n)
+        processHeld(left + running, right + running, n - running);
 }
 
 void Plate1Network::processChunk(float* l, float* r, int count)
@@ -336,6 +340,31 @@ void Plate1Network::processSamples(float* l, float* r, int count)
     }
 }
 
+void Plate1Network::processHeld(float* l, float* r, int count)
+{
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
+    for (int s = 0; s < count; ++s)
+    {
+        // The input filter, the diffuser and the tank filters keep running on what they are given, so that a
+        // release goes on from where they are; the tank passes the filters by, and the oscillators wait.
+        const float sum = l[s] + r[s];
+        const float x = diffuse(inputStep(sum, fastTanh(sum), freeze.current));
+
+        const float rB = lineB.readHeld();
+        tankFeed(tankFilter1, rB, 1.0f);
+        const float out1 = half1[1].process(half1[0].process(x + rB, PC::diffusion), PC::diffusion);
+        lineA.write(out1);
+
+        const float rA = lineA.readHeld();
+        tankFeed(tankFilter2, rA, 1.0f);
+        const float out2 = half2[1].process(half2[0].process(x + rA, PC::diffusion), PC::diffusion);
+        lineB.write(out2);
+
+        l[s] = eqPass ? out1 : static_cast<float>(eqL.process(static_cast<double>(out1)));
+        r[s] = eqPass ? out2 : static_cast<float>(eqR.process(static_cast<double>(out2)));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 
 Plate2Network::Plate2Network()
@@ -392,14 +421,17 @@ void Plate2Network::updateCoefficients(const EngineValues& values)
 
 void Plate2Network::process(float* left, float* right, int n)
 {
-    for (int start = 0; start < n; start += kChunk)
+    const int running = freezehold::samplesBeforeHold(freeze, n);
+    for (int start = 0; start < running; start += kChunk)
     {
-        const int count = std::min(kChunk, n - start);
+        const int count = std::min(kChunk, running - start);
         if (tankLinesFit(count, {P2::lineAMs, P2::lineAModMs, P2::lineBMs, P2::lineBModMs}))
             processChunk(left + start, right + start, count);
         else
             processSamples(left + start, right + start, count);
     }
+    if (running < n)
+        processHeld(left + running, right + running, n - running);
 }
 
 void Plate2Network::processChunk(float* l, float* r, int count)
@@ -551,6 +583,36 @@ void Plate2Network::processSamples(float* l, float* r, int count)
         const float z2 = q2 * frz + (P2::half2Old * s2 + u2) * k;
         s2 = u2;
         const float out2 = half2Last.process(z2, PC::diffusion);
+        lineB.write(out2);
+
+        l[s] = eqPass ? out1 : static_cast<float>(eqL.process(static_cast<double>(out1)));
+        r[s] = eqPass ? out2 : static_cast<float>(eqR.process(static_cast<double>(out2)));
+    }
+}
+
+void Plate2Network::processHeld(float* l, float* r, int count)
+{
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
+    for (int s = 0; s < count; ++s)
+    {
+        // As Plate 1's held loop, with the smoothing one-poles passed by as well (they keep their states).
+        const float sum = l[s] + r[s];
+        const float in = inputStep(sum, fastTanh(sum), freeze.current);
+        s0 = P2::inputFresh * in;
+        const float x = diffuse(in);
+
+        const float rB = lineB.readHeld();
+        tankFeed(tankFilter1, rB, 1.0f);
+        const float q1 = half1Delay.processHeld(stillAllpass(half1First, x + rB, PC::diffusion), 0.0f);
+        s1 = P2::half1Fresh * q1;
+        const float out1 = half1Last.process(q1, PC::diffusion);
+        lineA.write(out1);
+
+        const float rA = lineA.readHeld();
+        tankFeed(tankFilter2, rA, 1.0f);
+        const float q2 = half2Delay.processHeld(stillAllpass(half2First, x + rA, PC::diffusion), 0.0f);
+        s2 = P2::half2Fresh * q2;
+        const float out2 = half2Last.process(q2, PC::diffusion);
         lineB.write(out2);
 
         l[s] = eqPass ? out1 : static_cast<float>(eqL.process(static_cast<double>(out1)));

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace tessmark
@@ -102,6 +103,16 @@ struct PlateTankLine
     void readRunAtRest(int ahead, float* out, int count) const
     {
         glidesplit::readRunAtRest(memory, ahead, out, count);
+    }
+
+    /** The read of a held frozen tail: the glide waits and the read takes the whole sample nearest its
+        delay. */
+    float readHeld() const
+    {
+        const float d = std::nearbyint(guard(memory.glide.current));
+        if (d <= 0.0001f)
+            return lastWritten;
+        return glidesplit::readAt(memory, memory.writeIndex, d);
     }
 
     float read(float targetSamples)
@@ -263,6 +274,9 @@ private:
     void processChunk(float* l, float* r, int count);
     /** The plain order, sample by sample. */
     void processSamples(float* l, float* r, int count);
+    /** The held loop of a frozen tail (FreezeHold.h): unit gain, no saturation or tank filter, still lines
+        read at whole samples. */
+    void processHeld(float* l, float* r, int count);
 
     std::array<FixedAllpass, 2> half1, half2;
 };
@@ -292,6 +306,9 @@ private:
     void processChunk(float* l, float* r, int count);
     /** The plain order, sample by sample. */
     void processSamples(float* l, float* r, int count);
+    /** The held loop of a frozen tail (FreezeHold.h): unit gain, no saturation, tank filter or smoothing,
+        still lines read at whole samples. */
+    void processHeld(float* l, float* r, int count);
 };
 
 } // namespace tessmark

@@ -1,6 +1,7 @@
 #include "engine/networks/RoomNetwork.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/FreezeHold.h"
 
 #include <algorithm>
 #include <cmath>
@@ -297,6 +298,14 @@ void CombRoomNetwork<LoopAllpass>::combStep(float inL, float inR, float frz, flo
 
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::process(float* xL, float* xR, int n)
 {
+    const int running = freezehold::samplesBeforeHold(freeze, n);
+    processRunning(xL, xR, running);
+    if (running < n)
+        processHeld(xL + running, xR + running, n - running);
+}
+
+template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::processRunning(float* xL, float* xR, int n)
+{
     for (int start = 0; start < n; start += kChunk)
     {
         const int m = std::min(kChunk, n - start);
@@ -316,6 +325,63 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::process(float* xL
             const float hpR = r[s] - satOnePoleStep(inputFilterR, tanhR[s]);
             float sumL = 0.0f, sumR = 0.0f;
             combStep(hpL * inputGain * (1.0f - frz), hpR * inputGain * (1.0f - frz), frz, sumL, sumR);
+            l[s] = outputAllpassL.process(sumL, RC::outputAllpassGain);
+            r[s] = outputAllpassR.process(sumR, RC::outputAllpassGain);
+        }
+    }
+}
+
+template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::processHeld(float* xL, float* xR, int n)
+{
+    // The wander and the glides wait; each line is read at the whole sample nearest its delay.
+    alignas(16) int readOffset[kLines];
+    for (size_t j = 0; j < kLines; ++j)
+        readOffset[j] = static_cast<int>(std::nearbyint(guard(totalCurrent[j]))) + 1;
+    float* const lines = memory.data();
+    for (int start = 0; start < n; start += kChunk)
+    {
+        const int m = std::min(kChunk, n - start);
+        float* l = xL + start;
+        float* r = xR + start;
+        // The input filters keep following the muted input, so that a release fades in from where it is.
+        alignas(16) float tanhL[kChunk], tanhR[kChunk];
+        fastTanhN(l, tanhL, m);
+        fastTanhN(r, tanhR, m);
+        for (int s = 0; s < m; ++s)
+        {
+            satOnePoleStep(inputFilterL, tanhL[s]);
+            satOnePoleStep(inputFilterR, tanhR[s]);
+            const int w = writeIndex >= capacity ? writeIndex - capacity : writeIndex;
+            alignas(16) float reads[kLines];
+            for (size_t j = 0; j < kLines; ++j)
+            {
+                float* line = lines + j * static_cast<size_t>(capacity);
+                int at = w - readOffset[j];
+                while (at < 0)
+                    at += capacity;
+                float v = line[at];
+                if constexpr (LoopAllpass)
+                {
+                    const float a = RC::loopAllpassCoefficient * v + previousRead[j] -
+                                    RC::loopAllpassCoefficient * previousResult[j];
+                    previousRead[j] = v;
+                    previousResult[j] = a;
+                    v = a;
+                }
+                dampState[j] = v;
+                line[w] = quantise(v);
+                reads[j] = v;
+            }
+            writeIndex = w + 1;
+
+            float sumL = 0.0f, sumR = 0.0f;
+            for (size_t i = 0; i < RC::kCombs; ++i)
+                sumL += RC::combOutputGain * reads[i];
+            for (size_t i = 0; i < RC::kCombs; i += 2)
+            {
+                sumR += RC::combOutputGain * reads[i + RC::kCombs];
+                sumR += -RC::combOutputGain * reads[i + RC::kCombs + 1];
+            }
             l[s] = outputAllpassL.process(sumL, RC::outputAllpassGain);
             r[s] = outputAllpassR.process(sumR, RC::outputAllpassGain);
         }

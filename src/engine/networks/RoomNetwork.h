@@ -60,6 +60,11 @@ public:
 private:
     /** One comb sample for all twelve lines; returns the two bank sums. */
     void combStep(float inL, float inR, float frz, float& sumL, float& sumR);
+    /** The network as it runs unfrozen or fading into a freeze. */
+    void processRunning(float* xL, float* xR, int n);
+    /** The held loop of a frozen tail (FreezeHold.h): unit gain, no damping, still lines read at whole
+        samples. */
+    void processHeld(float* xL, float* xR, int n);
 
     double rate = 48000.0;
     float inputGain = RoomConstants::initialInputGain;

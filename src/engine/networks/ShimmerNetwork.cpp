@@ -1,6 +1,7 @@
 #include "engine/networks/ShimmerNetwork.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
 #include "dsp/PitchShifterLanes.h"
 
@@ -127,15 +128,59 @@ void ShimmerNetwork::setPairInterval(PitchShifter& a, PitchShifter& b, float s)
 
 void ShimmerNetwork::process(float* left, float* right, int n)
 {
-    for (int start = 0; start < n;)
+    const int running = freezehold::samplesBeforeHold(freeze, n);
+    for (int start = 0; start < running;)
     {
-        const int len = std::min(kChunk, n - start);
+        const int len = std::min(kChunk, running - start);
         if (chunkFits(len))
             processChunk(left + start, right + start, len);
         else
             processSamples(left + start, right + start, len);
         start += len;
     }
+    for (int i = running; i < n; ++i)
+        heldStep(left[i], right[i]);
+}
+
+void ShimmerNetwork::heldStep(float& left, float& right)
+{
+    // The smoothers, the vibrato and the shifters keep running; the line modulation waits, the lines are read
+    // at whole samples, and the tone filters and high-passes follow the loop without being in it.
+    feedbackSmoother.step();
+    lineModSmoother.step();
+    const float vib = vibratoSmoother.step();
+    vibratoA.advanceShape(KX_QuadratureOsc::sine);
+    vibratoB.advanceShape(KX_QuadratureOsc::sine);
+    const float vA = static_cast<float>(vibratoA.value) * 0.5f * vib;
+    const float vB = static_cast<float>(vibratoB.value) * 0.5f * vib;
+    setPairInterval(shifter1, shifter2, interval1 + vA);
+    setPairInterval(shifter3, shifter4, interval2 + vB);
+
+    const float l = lineL.processHeld(feedbackL, 0.0f);
+    const float rr = lineR.processHeld(feedbackR, 0.0f);
+    satOnePoleStep(toneFilterL, fastTanh(l));
+    satOnePoleStep(toneFilterR, fastTanh(rr));
+
+    const float k1 = gate1.step();
+    const float k2 = gate2.step();
+    const float p1 = shifter1.process(0.5f * l) * k1;
+    const float q1 = shifter2.process(0.5f * rr) * k1;
+    const float pL = shifter3.process(0.5f * l) * k2 + p1;
+    const float pR = shifter4.process(0.5f * rr) * k2 + q1;
+    const float c = chain2.processLeft(chain1.processLeft(l));
+    const float d = chain2.processRight(chain1.processRight(rr));
+    const float outL = 0.5f * pL + c;
+    const float outR = 0.5f * pR + d;
+    hpL.process(outL);
+    hpR.process(outR);
+
+    // Only the allpass chains recirculate: they pass the loop's energy on unchanged, where every shifted
+    // pass would add its own and, at unit gain, grow without bound. The shifters are still heard on the
+    // held tail.
+    feedbackL = c;
+    feedbackR = d;
+    left = outL;
+    right = outR;
 }
 
 bool ShimmerNetwork::chunkFits(int len) const

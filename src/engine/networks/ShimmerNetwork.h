@@ -77,6 +77,9 @@ private:
     void processSamples(float* left, float* right, int n);
     /** The same over a chunk in three passes. */
     void processChunk(float* left, float* right, int n);
+    /** One sample of the held loop of a frozen tail (FreezeHold.h): unit gain, no input, tone filter or
+        high-pass, still lines read at whole samples; the shifters are heard but no longer recirculate. */
+    void heldStep(float& left, float& right);
     /** A shifter's chunk of output through its tanh (the last kept as its lastOutput), then its gate. */
     static void saturateAndGate(PitchShifter& shifter, const float* gate, float* result, int n);
     /** A pair of shifters over a chunk: out gets a's output, out + kChunk b's. */

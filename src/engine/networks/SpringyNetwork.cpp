@@ -2,6 +2,7 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
+#include "dsp/FreezeHold.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,15 +194,18 @@ void SpringyNetwork::process(float* left, float* right, int n)
 
 void SpringyNetwork::processPiece(float* left, float* right, int n)
 {
-    for (int start = 0; start < n;)
+    const int running = freezehold::samplesBeforeHold(freeze, n);
+    for (int start = 0; start < running;)
     {
-        const int len = std::min(kChunk, n - start);
+        const int len = std::min(kChunk, running - start);
         if (chunkFitsLineA(len))
             processChunk(left + start, right + start, start, len);
         else
             processSamples(left + start, right + start, start, len);
         start += len;
     }
+    if (running < n)
+        processHeld(left + running, right + running, running, n - running);
 
     // The output cascade is outside the loop: run it over the whole block.
     cascadeOut.processBlock(outBuffer.data(), n, dispersion);
@@ -241,6 +245,27 @@ void SpringyNetwork::processSamples(float* left, float* right, int offset, int n
 
         const float r1 = lineA.process(cascadeIn.process(u, c), 0.0f);
         loopRest(r1, frz, k, offset + i);
+    }
+}
+
+void SpringyNetwork::processHeld(float* left, float* right, int offset, int n)
+{
+    const float c = dispersion;
+    for (int i = 0; i < n; ++i)
+    {
+        // The input filter and the loop's high-pass and low-pass keep running on what they are given, so
+        // that a release goes on from where they are; the loop passes them and its saturation by.
+        const float s = left[i] + right[i];
+        satOnePoleLibraryStep(inputFilter, libraryTanh(s));
+        input = 0.0f;
+
+        const float r1 = lineA.processHeld(cascadeIn.process(feedback, c), 0.0f);
+        highPass.process(r1);
+        const float b = loopAllpassStep(1, loopAllpassStep(0, r1));
+        const float r2 = lineB.processHeld(b, 0.0f);
+        lowPass.process(r2);
+        feedback = loopAllpassStep(3, loopAllpassStep(2, r2));
+        outBuffer[static_cast<size_t>(offset + i)] = r2 + r1;
     }
 }
 

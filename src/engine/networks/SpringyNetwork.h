@@ -102,6 +102,9 @@ private:
     bool chunkFitsLineA(int len) const;
     /** The plain per-sample loop (fallback while lineA's delay is short, e.g. gliding in after prepare). */
     void processSamples(float* left, float* right, int offset, int n);
+    /** The held loop of a frozen tail (FreezeHold.h): unit gain, no saturation or filters, still lines
+        read at whole samples. */
+    void processHeld(float* left, float* right, int offset, int n);
     /** The loop over a chunk with the input cascade run four samples abreast after it. */
     void processChunk(float* left, float* right, int offset, int n);
 

@@ -1,5 +1,7 @@
 #include "engine/networks/reference/BodeReference.h"
 
+#include "dsp/FreezeHold.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,6 +110,26 @@ void BodeNetwork::process(float* left, float* right, int n)
     for (int k = 0; k < n; ++k)
     {
         const float s = left[k] + right[k];
+        if (freezehold::holding(freeze))
+        {
+            // A held frozen tail: the modulation waits, the lines are read at whole samples, the low-passes
+            // and shifters follow the loop without being in it.
+            inputFilter.process(std::tanh(s));
+            for (size_t i = 0; i < kLines; ++i)
+                mixVector[i] = postShift[i];
+            hadamard8(mixVector);
+            for (size_t i = 0; i < kLines; ++i)
+            {
+                const float y = guard(line[i].processHeld(mixVector[i] * K::kMixScale, 0.0f));
+                lowPass[i].lowpass(y);
+                shifter[i].process(y);
+                preShift[i] = y;
+                postShift[i] = y;
+            }
+            left[k] = preShift[0] + preShift[2] + preShift[4] + preShift[6];
+            right[k] = 0.5f * preShift[0] + preShift[1] + preShift[3] + preShift[5] + preShift[7];
+            continue;
+        }
         const float frz = freeze.step();
         const float lp = inputFilter.process(std::tanh(s));
         const float in = inputGain * (1.0f - frz) * (s - lp);

@@ -1,6 +1,7 @@
 #include "engine/networks/reference/FlowReference.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FreezeHold.h"
 #include "dsp/Primes.h"
 
 #include <algorithm>
@@ -138,6 +139,22 @@ void FlowNetwork::tank(float* left, float* right, int n)
 {
     for (int s = 0; s < n; ++s)
     {
+        if (freezehold::holding(freeze))
+        {
+            // A held frozen tail: the oscillator waits, the lines are read at whole samples and the
+            // filters follow the loop without being in it.
+            const float dL = lineL.processHeld(previousL, 0.0f);
+            const float dR = lineR.processHeld(previousR, 0.0f);
+            inputFilterL.process(std::tanh(left[s]));
+            inputFilterR.process(std::tanh(right[s]));
+            toneFilterL.process(std::tanh(dL));
+            toneFilterR.process(std::tanh(dR));
+            previousL = chains.processLeft(dL);
+            previousR = chains.processRight(dR);
+            left[s] = previousL;
+            right[s] = previousR;
+            continue;
+        }
         const float frz = freeze.step();
         const float k = 1.0f - frz;
 

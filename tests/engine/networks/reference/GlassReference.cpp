@@ -1,6 +1,7 @@
 #include "engine/networks/reference/GlassReference.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FreezeHold.h"
 #include "dsp/Primes.h"
 
 #include <cmath>
@@ -116,14 +117,17 @@ void GlassNetwork::process(float* left, float* right, int n)
     for (int s = 0; s < n; ++s)
     {
         const float x = left[s] + right[s];
-        const float frz = freeze.step();
+        // A held frozen tail: the input filter follows the muted input, the oscillators and glides wait,
+        // the lines are read at whole samples and nothing is low-passed.
+        const bool held = freezehold::holding(freeze);
+        const float frz = held ? 1.0f : freeze.step();
         const float k = 1.0f - frz;
         const float lp = inputFilter.process(std::tanh(x));
-        const float in = inputGain * k * (x - lp);
+        const float in = held ? 0.0f : inputGain * k * (x - lp);
 
         // Line lengths: even lines follow the held bipolar draw mapped to 0..1, odd lines the unipolar
         // draw mapped to -0.125..0.125.
-        for (size_t i = 0; i < kLines; ++i)
+        for (size_t i = 0; i < kLines && !held; ++i)
         {
             auto& osc = lfo[i];
             osc.advanceRandomHold();
@@ -132,7 +136,12 @@ void GlassNetwork::process(float* left, float* right, int n)
             lines[i].setDelaySamples(guard(value * depth + static_cast<float>(lineLength[i])));
         }
 
-        if (frz == 0.0f)
+        if (held)
+        {
+            for (size_t i = 0; i < kLines; ++i)
+                mixVector[i] = output[i];
+        }
+        else if (frz == 0.0f)
         {
             for (size_t i = 0; i < kLines; ++i)
                 mixVector[i] = output[i] * decay[i] + in;
@@ -156,10 +165,11 @@ void GlassNetwork::process(float* left, float* right, int n)
 
         for (size_t i = 0; i < kLines; ++i)
         {
-            float y = guard(lines[i].process(mixVector[i] * kHadamardScale, 0.0f));
+            const float v = mixVector[i] * kHadamardScale;
+            float y = guard(held ? lines[i].processHeld(v, 0.0f) : lines[i].process(v, 0.0f));
             y = allpasses[i].process(y, kGlassLines[i].allpassGain);
             const float l = lowPass[i].lowpass(y);
-            output[i] = y * frz + l * k;
+            output[i] = held ? y : y * frz + l * k;
         }
 
         const float sum =

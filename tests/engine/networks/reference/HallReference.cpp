@@ -1,5 +1,7 @@
 #include "engine/networks/reference/HallReference.h"
 
+#include "dsp/FreezeHold.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -123,6 +125,18 @@ void HallNetwork::updateCoefficients(const EngineValues& values)
     storedLoopGain = values.time;
 }
 
+float HallNetwork::BranchAllpass::processHeld(float x, float c)
+{
+    const float d = std::nearbyint(glide.current);
+    const float p = wrapPosition(static_cast<float>(writeIndex) - d, static_cast<float>(capacity));
+    const float r = buffer[static_cast<size_t>(wrapIndex(static_cast<int>(p), capacity))];
+    const float w = quantise(-c * r + x);
+    buffer[static_cast<size_t>(writeIndex)] = w;
+    if (++writeIndex >= capacity)
+        writeIndex = 0;
+    return c * w + r;
+}
+
 void HallNetwork::process(float* left, float* right, int n)
 {
     processWithLoopGain(left, right, n, storedLoopGain);
@@ -135,6 +149,9 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
 
     for (int s = 0; s < n; ++s)
     {
+        // A held frozen tail: the ring passes its band-passes by (they follow it), the oscillators and
+        // glides wait and every read takes the whole sample nearest its delay.
+        const bool held = freezehold::holding(freeze);
         const float frz = freeze.step();
 
         const float sum = left[s] + right[s];
@@ -142,6 +159,25 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
         float in = (1.0f - frz) * inputGain * (sum - lp);
         for (auto& ap : inputAllpasses)
             in = ap.process(in, HC::inputAllpassGain);
+
+        if (held)
+        {
+            std::array<float, HC::kBranches> o{};
+            for (size_t i = 0; i < branches.size(); ++i)
+            {
+                auto& b = branches[i];
+                const float y1 = b.ap1.processHeld(previousOutput + in, HC::branchAllpassGain);
+                const float y2 = b.ap2.processHeld(y1, HC::branchAllpassGain);
+                b.lp2.process(std::tanh(b.lp1.process(std::tanh(y2))));
+                o[i] = b.line.processHeld(y2, 0.0f);
+                previousOutput = o[i];
+            }
+            left[s] = static_cast<float>(
+                eqL.process(static_cast<double>(HC::tapMain * o[0] + HC::tapSide * o[1] + o[2])));
+            right[s] = static_cast<float>(
+                eqR.process(static_cast<double>(HC::tapMain * o[3] + HC::tapSide * o[0] + o[2])));
+            continue;
+        }
 
         oscA.advanceRandomHold();
         oscB.advanceRandomHold();

@@ -88,6 +88,8 @@ private:
         void clear();
         /** The delay glides to target; interpolated read; w = quantise(-c r + x); returns c w + r. */
         float process(float target, float x, float c);
+        /** A held frozen tail: the glide waits and the read takes the whole sample nearest it. */
+        float processHeld(float x, float c);
     };
 
     struct Branch

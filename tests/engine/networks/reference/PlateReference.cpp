@@ -1,5 +1,7 @@
 #include "engine/networks/reference/PlateReference.h"
 
+#include "dsp/FreezeHold.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -174,7 +176,24 @@ void Plate1Network::process(float* left, float* right, int n)
     for (int s = 0; s < n; ++s)
     {
         float k, frz;
+        const bool held = freezehold::holding(freeze);
         const float x = diffuse(inputStep(left[s], right[s], k, frz));
+        if (held)
+        {
+            // A held frozen tail: the oscillators wait, the lines are read at whole samples, the tank
+            // filters follow the tank without being in it.
+            const float rB = lineB.readHeld();
+            tankFeed(tankFilter1, rB, 1.0f);
+            const float out1 = half1[1].process(half1[0].process(x + rB, PC::diffusion), PC::diffusion);
+            lineA.write(out1);
+            const float rA = lineA.readHeld();
+            tankFeed(tankFilter2, rA, 1.0f);
+            const float out2 = half2[1].process(half2[0].process(x + rA, PC::diffusion), PC::diffusion);
+            lineB.write(out2);
+            left[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
+            right[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
+            continue;
+        }
 
         oscA.readQuadrature();
         oscB.readQuadrature();
@@ -261,7 +280,29 @@ void Plate2Network::process(float* left, float* right, int n)
     for (int s = 0; s < n; ++s)
     {
         float k, frz;
+        const bool held = freezehold::holding(freeze);
         const float in = inputStep(left[s], right[s], k, frz);
+        if (held)
+        {
+            // As Plate 1's held tank, with the smoothing one-poles passed by as well.
+            s0 = P2::inputFresh * in;
+            const float x = diffuse(in);
+            const float rB = lineB.readHeld();
+            tankFeed(tankFilter1, rB, 1.0f);
+            const float q1 = half1Delay.processHeld(half1First.process(0, x + rB, PC::diffusion), 0.0f);
+            s1 = P2::half1Fresh * q1;
+            const float out1 = half1Last.process(q1, PC::diffusion);
+            lineA.write(out1);
+            const float rA = lineA.readHeld();
+            tankFeed(tankFilter2, rA, 1.0f);
+            const float q2 = half2Delay.processHeld(half2First.process(0, x + rA, PC::diffusion), 0.0f);
+            s2 = P2::half2Fresh * q2;
+            const float out2 = half2Last.process(q2, PC::diffusion);
+            lineB.write(out2);
+            left[s] = static_cast<float>(eqL.process(static_cast<double>(out1)));
+            right[s] = static_cast<float>(eqR.process(static_cast<double>(out2)));
+            continue;
+        }
         // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
         const float u0 = P2::inputFresh * in;
         const float x = diffuse(in * frz + (P2::inputOld * s0 + u0) * k);

@@ -91,6 +91,17 @@ struct PlateTankLine
                (1.0f - f) * memory.buffer[static_cast<size_t>(wrapIndex(m - 1, capacity))];
     }
 
+    /** A held frozen tail: the glide waits and the read takes the whole sample nearest its delay. */
+    float readHeld() const
+    {
+        const float d = std::nearbyint(guard(memory.glide.current));
+        if (d <= 0.0001f)
+            return lastWritten;
+        const int capacity = memory.capacity;
+        const float p = wrapPosition(static_cast<float>(memory.writeIndex) - d, static_cast<float>(capacity));
+        return memory.buffer[static_cast<size_t>(wrapIndex(static_cast<int>(p) - 1, capacity))];
+    }
+
     void write(float value)
     {
         const int w =

@@ -1,5 +1,7 @@
 #include "engine/networks/reference/RoomReference.h"
 
+#include "dsp/FreezeHold.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -142,6 +144,26 @@ float CombRoomNetwork<LoopAllpass>::CombLine::process(float in, int wanderSample
     return r;
 }
 
+template <bool LoopAllpass> float CombRoomNetwork<LoopAllpass>::CombLine::processHeld()
+{
+    const float d = std::nearbyint(guard(totalGlide.current));
+    const float p = wrapPosition(static_cast<float>(writeIndex) - d, static_cast<float>(capacity));
+    float r = buffer[static_cast<size_t>(wrapIndex(static_cast<int>(p) - 1, capacity))];
+    if constexpr (LoopAllpass)
+    {
+        const float a =
+            RC::loopAllpassCoefficient * r + previousRead - RC::loopAllpassCoefficient * previousResult;
+        previousRead = r;
+        previousResult = a;
+        r = a;
+    }
+    dampState = r;
+    const int w = writeIndex >= capacity ? writeIndex - capacity : writeIndex;
+    buffer[static_cast<size_t>(w)] = quantise(r);
+    writeIndex = w + 1;
+    return r;
+}
+
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::process(float* xL, float* xR, int n)
 {
     const double leftWander = RC::leftWanderMs * rate * 0.001;
@@ -149,6 +171,23 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::process(float* xL
 
     for (int s = 0; s < n; ++s)
     {
+        if (freezehold::holding(freeze))
+        {
+            // The input filters follow the muted input; the oscillators wait.
+            inputFilterL.process(std::tanh(xL[s]));
+            inputFilterR.process(std::tanh(xR[s]));
+            float sumL = 0.0f, sumR = 0.0f;
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                sumL += RC::combOutputGain * left[i].processHeld();
+                const float sign = (i % 2 == 0) ? RC::combOutputGain : -RC::combOutputGain;
+                sumR += sign * right[i].processHeld();
+            }
+            xL[s] = outputAllpassL.process(sumL, RC::outputAllpassGain);
+            xR[s] = outputAllpassR.process(sumR, RC::outputAllpassGain);
+            continue;
+        }
+
         const float frz = freeze.step();
         const bool frozen = frz != 0.0f;
 

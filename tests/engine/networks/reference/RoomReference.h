@@ -72,6 +72,9 @@ private:
 
         /** One comb step: returns the read (Room B: the loop allpass result) that goes to the output. */
         float process(float in, int wanderSamples, float modDepth, float dEff, bool frozen);
+        /** A held frozen tail: the glides wait, the read takes the whole sample nearest the delay, no
+            damping, unit gain. */
+        float processHeld();
     };
 
     void prepareLine(CombLine& line, double baseMs);

@@ -1,6 +1,7 @@
 #include "engine/networks/reference/SpringyReference.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FreezeHold.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,21 @@ void SpringyNetwork::processPiece(float* left, float* right, int n)
     for (int i = 0; i < n; ++i)
     {
         const float s = left[i] + right[i];
+        if (freezehold::holding(freeze))
+        {
+            // A held frozen tail: no input or saturation, the filters follow the loop without being in it,
+            // the lines are read at whole samples.
+            inputFilter.process(std::tanh(s));
+            input = 0.0f;
+            const float r1 = lineA.processHeld(cascadeIn.process(feedback, c), 0.0f);
+            highPass.process(r1);
+            const float b = loopAllpassStep(1, loopAllpassStep(0, r1));
+            const float r2 = lineB.processHeld(b, 0.0f);
+            lowPass.process(r2);
+            feedback = loopAllpassStep(3, loopAllpassStep(2, r2));
+            outBuffer[static_cast<size_t>(i)] = r2 + r1;
+            continue;
+        }
         const float frz = freeze.step();
         const float k = 1.0f - frz;
 
