@@ -3,6 +3,7 @@
 #include "core/PluginIdentity.h"
 #include "core/PresetCatalogue.h"
 
+
 #include <limits>
 
 namespace tessmark

@@ -100,12 +100,19 @@ public:
     // Shared with presets, the host state and the editor (message thread unless noted).
     juce::String presetName;
     float lastLoadedPresetIndex = 0.0f;
+    /** Full path of the preset file whose values were loaded last; empty after a host state. Indices
+        shift whenever files are added or removed, and two folders may hold presets of the same name,
+        so the editor finds the loaded preset by this path. */
+    juce::String loadedPresetPath;
     int currentWidth = 650;
     int currentHeight = 448;
     bool presetFileInProgress = false;
     std::atomic<bool> awaitingFirstPrepare{true}; // cleared by the first prepareToPlay (audio thread)
     std::atomic<bool> restoredBeforeFirstPrepare{false};
     juce::uint32 lastSetStateTime = 0;
+    /** Counts the states and preset files restored and the presets saved, so an open editor sees a
+        host's restore (or undo) on its next tick. */
+    std::atomic<juce::uint32> stateGeneration{0};
     juce::uint32 creationTime = 0;
     int stateVersion[3] = {0, 0, 0};
     std::array<bool, 100> parameterLocks{};

@@ -210,4 +210,23 @@ bool PluginSettings::saveSettings()
     return writeXmlAtomically(xml, file);
 }
 
+bool PluginSettings::saveEditorSize(int width, int height)
+{
+    savedWidth = width;
+    savedHeight = height;
+
+    const auto file = getSettingsFile();
+    if (!file.existsAsFile())
+        return saveSettings();
+
+    const auto xml = safexml::parseFile(file);
+    if (xml == nullptr || xml->getTagName() != getRootTag() ||
+        xml->getStringAttribute("pluginName") != identity::productName)
+        return false;
+
+    xml->setAttribute("savedWidth", width);
+    xml->setAttribute("savedHeight", height);
+    return writeXmlAtomically(*xml, file);
+}
+
 } // namespace tessmark

@@ -29,6 +29,10 @@ public:
         settings folder moved in the settings window is kept inside it for what lives there (the news
         file). Missing folders are created. */
     bool saveSettings();
+    /** Stores the editor size into the settings file as it is on disk now, changing nothing else in it:
+        another instance may have saved its own settings since this one read the file. Writes the
+        whole file when there is none; leaves a file that is not ours alone. */
+    bool saveEditorSize(int width, int height);
 
     /** The machine's shared documents folder, as on macOS and Windows. On Linux JUCE names /opt there,
         which an ordinary user cannot write, so settings and presets would silently never be stored:

@@ -69,6 +69,7 @@ void KelvaneAudioProcessor::restoreStateXml(const juce::XmlElement& xml)
         return;
 
     presetName = xml.getStringAttribute("presetName");
+    stateGeneration.fetch_add(1);
     stateVersion[0] = safexml::getIntAttribute(xml, "majorVersion", 0);
     stateVersion[1] = safexml::getIntAttribute(xml, "minorVersion", 0);
     stateVersion[2] = safexml::getIntAttribute(xml, "revisionVersion", 0);
@@ -124,7 +125,12 @@ void KelvaneAudioProcessor::setStateInformation(const void* data, int sizeInByte
     lastSetStateTime = juce::Time::getMillisecondCounter();
 
     if (const auto xml = safexml::parseBinary(data, sizeInBytes))
+    {
+        // A host's state is no file: the editor finds its preset by name, if at all.
+        if (xml->getTagName() == kStateTag)
+            loadedPresetPath.clear();
         restoreStateXml(*xml);
+    }
 }
 
 bool KelvaneAudioProcessor::loadPresetFile(const juce::File& file)
@@ -134,6 +140,7 @@ bool KelvaneAudioProcessor::loadPresetFile(const juce::File& file)
         return false;
 
     restoreStateXml(*xml);
+    loadedPresetPath = file.getFullPathName();
     return true;
 }
 
@@ -146,7 +153,11 @@ bool KelvaneAudioProcessor::savePresetFile(const juce::File& file)
     writeStateXml(xml);
     presetFileInProgress = false;
 
-    return writeXmlAtomically(xml, file);
+    const bool written = writeXmlAtomically(xml, file);
+    if (written)
+        loadedPresetPath = file.getFullPathName();
+    stateGeneration.fetch_add(1);
+    return written;
 }
 
 } // namespace tessmark

@@ -23,6 +23,9 @@ PresetCatalogue::PresetCatalogue(KelvaneAudioProcessor& owner) : processor(owner
 
 void PresetCatalogue::rebuildCatalogue(const juce::String& folder)
 {
+    // The selection is a file, not a position: files added or removed since the last walk move it.
+    const bool hadEntries = !paths.isEmpty();
+    const auto selectedPath = paths[currentIndex];
     names.clear();
     paths.clear();
     rootFolder = folder;
@@ -32,6 +35,26 @@ void PresetCatalogue::rebuildCatalogue(const juce::String& folder)
     int foldersLeft = kMaxFolders;
     if (juce::File::isAbsolutePath(folder))
         walk(juce::File(folder), menu, 0, foldersLeft);
+
+    // The first walk has no paths to go by and keeps the index it was given.
+    if (hadEntries)
+        currentIndex = indexOfPath(selectedPath);
+    tickItem(menu, currentIndex + 1);
+}
+
+void PresetCatalogue::tickItem(PresetMenuNode& node, int itemId)
+{
+    for (auto& child : node.children)
+    {
+        child.ticked = !child.isFolder && child.itemId == itemId;
+        if (child.isFolder)
+            tickItem(child, itemId);
+    }
+}
+
+int PresetCatalogue::indexOfPath(const juce::String& path) const
+{
+    return path.isEmpty() ? -1 : paths.indexOf(path);
 }
 
 void PresetCatalogue::walk(const juce::File& folder, PresetMenuNode& node, int depth, int& foldersLeft)
@@ -58,7 +81,6 @@ void PresetCatalogue::walk(const juce::File& folder, PresetMenuNode& node, int d
             PresetMenuNode item;
             item.name = entry.getFileNameWithoutExtension();
             item.itemId = index + 1;
-            item.ticked = index == currentIndex;
             names.add(item.name);
             paths.add(entry.getFullPathName());
             node.children.push_back(std::move(item));
@@ -68,13 +90,26 @@ void PresetCatalogue::walk(const juce::File& folder, PresetMenuNode& node, int d
 
 bool PresetCatalogue::loadCatalogueEntry(int index)
 {
-    if (static_cast<float>(index) == processor.lastLoadedPresetIndex ||
-        !juce::isPositiveAndBelow(index, paths.size()))
+    if (!juce::isPositiveAndBelow(index, paths.size()) || paths[index] == processor.loadedPresetPath)
         return false;
 
-    processor.loadPresetFile(juce::File(paths[index]));
+    if (!processor.loadPresetFile(juce::File(paths[index])))
+        return false;
     processor.lastLoadedPresetIndex = static_cast<float>(index);
     return true;
+}
+
+void PresetCatalogue::selectLoadedPreset()
+{
+    // A host's state carries only a name; a preset saved or loaded outside the tree has a path that
+    // is not listed and must not select a namesake that happens to be.
+    int index = indexOfPath(processor.loadedPresetPath);
+    if (processor.loadedPresetPath.isEmpty() && processor.presetName.isNotEmpty())
+        index = names.indexOf(processor.presetName);
+
+    currentIndex = index;
+    if (index >= 0)
+        processor.lastLoadedPresetIndex = static_cast<float>(index);
 }
 
 int PresetCatalogue::previousIndex(int current, int count) noexcept
@@ -115,6 +150,7 @@ void PresetCatalogue::selectNextPreset()
 
 void PresetCatalogue::show(int index)
 {
+    tickItem(menu, index + 1);
     if (showEntry)
         showEntry(index, names[index]);
     else
@@ -129,27 +165,35 @@ bool PresetCatalogue::savePresetTo(const juce::File& file)
     settings.presetModified = false;
     rebuildCatalogue(settings.presetsPath);
 
-    // The file just written, or else the first entry of that name.
-    int index = paths.indexOf(file.getFullPathName());
-    if (index < 0)
-        index = names.indexOf(processor.presetName);
-
-    // Saved outside the tree: select nothing rather than load an unrelated preset over the sound
-    // that was just saved.
+    // The file just written. Saved outside the tree it is not listed: select nothing rather than a
+    // namesake, and load nothing over the sound that was just saved. A failed write must not load
+    // the older file of that name either.
+    const int index = indexOfPath(file.getFullPathName());
     currentIndex = index;
-    if (index >= 0)
+    tickItem(menu, index + 1);
+    if (index >= 0 && written)
+    {
+        processor.lastLoadedPresetIndex = static_cast<float>(index);
         show(index);
+    }
     return written;
+}
+
+bool PresetCatalogue::canDeleteCurrentPreset() const
+{
+    // JUCE reports deleting a missing file as success; only an existing preset is offered.
+    const auto path = paths[currentIndex];
+    return path.isNotEmpty() && juce::File(path).existsAsFile();
 }
 
 bool PresetCatalogue::deleteCurrentPreset()
 {
-    const auto path = paths[currentIndex];
-    if (path.isEmpty() || !juce::File(path).deleteFile())
+    if (!canDeleteCurrentPreset() || !juce::File(paths[currentIndex]).deleteFile())
         return false;
 
+    const int oldIndex = currentIndex;
     rebuildCatalogue(processor.getSettings().presetsPath);
-    const int index = previousIndex(currentIndex, names.size());
+    const int index = previousIndex(oldIndex, names.size());
     if (index >= 0)
     {
         currentIndex = index;
@@ -160,8 +204,9 @@ bool PresetCatalogue::deleteCurrentPreset()
 
 void PresetCatalogue::revertPreset()
 {
-    if (juce::isPositiveAndBelow(currentIndex, paths.size()))
-        processor.loadPresetFile(juce::File(paths[currentIndex]));
+    if (juce::isPositiveAndBelow(currentIndex, paths.size()) &&
+        processor.loadPresetFile(juce::File(paths[currentIndex])))
+        processor.lastLoadedPresetIndex = static_cast<float>(currentIndex);
     processor.getSettings().presetModified = false;
     setPresetModified(false);
 }
@@ -175,7 +220,10 @@ void PresetCatalogue::setPresetModified(bool isModified)
 
 juce::String PresetCatalogue::getDisplayText() const
 {
-    return names[currentIndex] + (modified ? "*" : "");
+    // Nothing selected: the sound is a preset that is not listed, or a host's state.
+    const auto name =
+        juce::isPositiveAndBelow(currentIndex, names.size()) ? names[currentIndex] : processor.presetName;
+    return name + (modified ? "*" : "");
 }
 
 void loadInitialPreset(KelvaneAudioProcessor& processor)

@@ -28,11 +28,20 @@ public:
     explicit PresetCatalogue(KelvaneAudioProcessor& processor);
 
     /** Walks the folder depth first in natural order of the full paths; a folder's presets get
-        consecutive indices at the folder's place. */
+        consecutive indices at the folder's place. The selected file stays selected at its new index
+        (-1 when it is gone). */
     void rebuildCatalogue(const juce::String& folder);
 
-    /** Loads entry i unless it is the one loaded last (edits made since then stay). */
+    /** Loads entry i unless its file is the one loaded last (edits made since then stay); false when
+        nothing was loaded. */
     bool loadCatalogueEntry(int index);
+    /** Selects the entry of the preset the processor loaded last: by its path, or by name after a
+        host's state; nothing (-1) when it is not listed. */
+    void selectLoadedPreset();
+    /** -1 for an empty path or one that is not listed. */
+    int indexOfPath(const juce::String& path) const;
+    /** Moves the tick of the menu tree to entry i (none for -1). */
+    void tickEntry(int index) { tickItem(menu, index + 1); }
 
     /** Move currentIndex with wrap-around and show the entry (which loads it). */
     void selectPreviousPreset();
@@ -43,6 +52,8 @@ public:
     /** What follows the save dialog: writes the file, rebuilds the catalogue and selects the saved
         preset. False when the file could not be written. */
     bool savePresetTo(const juce::File& file);
+    /** Whether the current entry is a preset file that exists, so that deleting it means something. */
+    bool canDeleteCurrentPreset() const;
     /** What follows a confirmed delete: removes the current entry's file, rebuilds and selects the
         previous entry. False when there was nothing to delete or it could not be removed. */
     bool deleteCurrentPreset();
@@ -71,6 +82,7 @@ public:
     static constexpr int kMaxFolders = 4096;
 
 private:
+    static void tickItem(PresetMenuNode& node, int itemId);
     void walk(const juce::File& folder, PresetMenuNode& node, int depth, int& foldersLeft);
     void show(int index);
 

@@ -119,8 +119,10 @@ TEST(Presets, ChoosingTheEntryLoadedLastKeepsEdits)
     PresetCatalogue catalogue(*tree.processor);
     catalogue.rebuildCatalogue(tree.processor->getSettings().presetsPath);
 
-    EXPECT_FALSE(catalogue.loadCatalogueEntry(0)) << "index 0 counts as loaded after construction";
-    EXPECT_FLOAT_EQ(tree.mix(), 0.5f);
+    // Nothing was loaded at construction (no "00 - INIT"), so the first entry is not "loaded last".
+    EXPECT_TRUE(catalogue.loadCatalogueEntry(0));
+    EXPECT_FLOAT_EQ(tree.mix(), 0.1f);
+    EXPECT_FALSE(catalogue.loadCatalogueEntry(0));
 
     EXPECT_TRUE(catalogue.loadCatalogueEntry(1));
     EXPECT_FLOAT_EQ(tree.mix(), 0.2f);
@@ -272,4 +274,94 @@ TEST(Presets, FilesThatAreNotPresetsChangeNothing)
     }
     EXPECT_FALSE(tree.processor->loadPresetFile(folder.getChildFile("missing.aup")));
     EXPECT_FALSE(tree.processor->loadPresetFile(juce::File()));
+}
+
+TEST(Presets, SelectionFollowsTheFileWhenTheTreeChanges)
+{
+    PresetTree tree({{"p.aup", 0.2f}, {"q.aup", 0.3f}, {"F1/x.aup", 0.4f}, {"F2/x.aup", 0.5f}});
+    PresetCatalogue catalogue(*tree.processor);
+    const auto& presetsPath = tree.processor->getSettings().presetsPath;
+    catalogue.rebuildCatalogue(presetsPath);
+    ASSERT_EQ(catalogue.names, juce::StringArray({"x", "x", "p", "q"}));
+
+    // The second "x" is F2/x.
+    catalogue.currentIndex = 1;
+    ASSERT_TRUE(catalogue.loadCatalogueEntry(1));
+    EXPECT_FLOAT_EQ(tree.mix(), 0.5f);
+    EXPECT_EQ(tree.processor->loadedPresetPath, catalogue.paths[1]);
+    catalogue.selectLoadedPreset();
+    EXPECT_EQ(catalogue.currentIndex, 1) << "by its path, not by the name both share";
+
+    // A file added in front moves the loaded preset to index 2; the selection and tick go with it,
+    // and index 1, where it was, now holds its namesake F1/x, which does load.
+    writePreset(tree.root.presetsFolder().getChildFile("0 first.aup"), "presetName=\"0 first\" Mix=\"0.9\"");
+    catalogue.rebuildCatalogue(presetsPath);
+    ASSERT_EQ(catalogue.names, juce::StringArray({"0 first", "x", "x", "p", "q"}));
+    EXPECT_EQ(catalogue.currentIndex, 2);
+    EXPECT_TRUE(catalogue.menu.children[2].children[0].ticked) << "F2/x";
+    EXPECT_FALSE(catalogue.loadCatalogueEntry(2)) << "F2/x is the one loaded";
+    EXPECT_TRUE(catalogue.loadCatalogueEntry(1)) << "F1/x was never loaded";
+    EXPECT_FLOAT_EQ(tree.mix(), 0.4f);
+
+    // Its file removed, the selection is gone rather than moved to a neighbour.
+    ASSERT_TRUE(juce::File(catalogue.paths[1]).deleteFile());
+    catalogue.currentIndex = 1;
+    catalogue.rebuildCatalogue(presetsPath);
+    EXPECT_EQ(catalogue.currentIndex, -1);
+}
+
+TEST(Presets, LoadedPresetIsFoundByPathOrAfterAStateByName)
+{
+    PresetTree tree({{"a.aup", 0.1f}, {"b.aup", 0.2f}});
+    PresetCatalogue catalogue(*tree.processor);
+    catalogue.rebuildCatalogue(tree.processor->getSettings().presetsPath);
+
+    struct Case
+    {
+        const char* what;
+        juce::String path, name;
+        int index;
+        const char* shown;
+    };
+    const auto outside = tree.root.get().getChildFile("elsewhere/b.aup").getFullPathName();
+    const Case cases[] = {
+        {"a listed file", catalogue.paths[1], "b", 1, "b"},
+        {"a host state of a listed name", {}, "b", 1, "b"},
+        {"a host state of another name", {}, "Somewhere Else", -1, "Somewhere Else"},
+        {"nothing loaded, no name", {}, {}, -1, ""},
+        {"a file outside the tree with a listed name", outside, "b", -1, "b"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        tree.processor->loadedPresetPath = c.path;
+        tree.processor->presetName = c.name;
+        catalogue.currentIndex = 0;
+        catalogue.selectLoadedPreset();
+        EXPECT_EQ(catalogue.currentIndex, c.index);
+        EXPECT_EQ(catalogue.getDisplayText(), c.shown);
+    }
+}
+
+TEST(Presets, OnlyAnExistingPresetFileIsDeleted)
+{
+    PresetTree tree({{"a.aup", 0.1f}, {"b.aup", 0.2f}});
+    PresetCatalogue catalogue(*tree.processor);
+    catalogue.rebuildCatalogue(tree.processor->getSettings().presetsPath);
+    ASSERT_TRUE(catalogue.loadCatalogueEntry(1));
+    setPlain(*tree.processor, kMix, 90.0f);
+
+    for (const int index : {-1, 2})
+    {
+        catalogue.currentIndex = index;
+        EXPECT_FALSE(catalogue.canDeleteCurrentPreset());
+        EXPECT_FALSE(catalogue.deleteCurrentPreset());
+    }
+
+    // Removed behind the catalogue's back: JUCE would call deleting it a success.
+    catalogue.currentIndex = 0;
+    ASSERT_TRUE(juce::File(catalogue.paths[0]).deleteFile());
+    EXPECT_FALSE(catalogue.canDeleteCurrentPreset());
+    EXPECT_FALSE(catalogue.deleteCurrentPreset());
+    EXPECT_FLOAT_EQ(tree.mix(), 0.9f) << "no other preset loaded over the edits";
 }

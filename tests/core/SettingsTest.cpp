@@ -246,3 +246,37 @@ TEST(Settings, OnLinuxTheTreeGoesWhereTheUserCanWrite)
         EXPECT_EQ(root, juce::File::getSpecialLocation(juce::File::userDocumentsDirectory));
 }
 #endif
+
+TEST(Settings, EditorSizeIsWrittenIntoTheFileAsItIsNow)
+{
+    ScopedSettingsRoot root;
+    PluginSettings mine;
+    mine.initialiseSettings();
+
+    // Another instance saves its own settings after this one read the file.
+    PluginSettings other;
+    other.initialiseSettings();
+    other.newsfeedDisabled = true;
+    other.presetsPath = root.get().getChildFile("Elsewhere").getFullPathName() + "/";
+    other.customSettings.push_back({"knobMode", 2.0, 0});
+    ASSERT_TRUE(other.saveSettings());
+
+    ASSERT_TRUE(mine.saveEditorSize(975, 672));
+    EXPECT_EQ(mine.savedWidth, 975);
+
+    PluginSettings reader;
+    reader.initialiseSettings();
+    EXPECT_EQ(reader.savedWidth, 975);
+    EXPECT_EQ(reader.savedHeight, 672);
+    EXPECT_TRUE(reader.newsfeedDisabled) << "the other instance's choice stays";
+    EXPECT_EQ(reader.presetsPath, other.presetsPath);
+    ASSERT_EQ(reader.customSettings.size(), 1u);
+
+    // No file: the whole settings are written. A file of another product is left alone.
+    ASSERT_TRUE(root.settingsFile().deleteFile());
+    EXPECT_TRUE(mine.saveEditorSize(650, 448));
+    EXPECT_TRUE(root.settingsFile().existsAsFile());
+    root.settingsFile().replaceWithText("<" + PluginSettings::getRootTag() + " pluginName=\"Other\"/>");
+    EXPECT_FALSE(mine.saveEditorSize(433, 298));
+    EXPECT_FALSE(root.settingsFile().loadFileAsString().contains("savedWidth"));
+}
