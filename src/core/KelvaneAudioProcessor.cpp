@@ -2,6 +2,7 @@
 
 #include "core/PluginIdentity.h"
 #include "core/PresetCatalogue.h"
+#include "editor/KelvaneAudioProcessorEditor.h"
 
 
 #include <limits>
@@ -95,7 +96,7 @@ void KelvaneAudioProcessor::reset()
 
 juce::AudioProcessorEditor* KelvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new KelvaneAudioProcessorEditor(*this);
 }
 
 const juce::String KelvaneAudioProcessor::getProgramName(int)

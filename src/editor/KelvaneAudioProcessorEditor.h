@@ -1,0 +1,43 @@
+#pragma once
+
+#include "editor/EditorLayout.h"
+#include "editor/KX_Kelvane_Window.h"
+#include "ui/KX_ResizableCornerComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace tessmark
+{
+class KelvaneAudioProcessor;
+
+/** The plug-in's editor: the window at its base size under one scale transform, the resize corner and
+    the size limits, and the 50 ms tick that keeps the window in step with the processor. A host's
+    display scale comes in through setScaleFactor, on top of the editor's own size. */
+class KelvaneAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    explicit KelvaneAudioProcessorEditor(KelvaneAudioProcessor& processor);
+    ~KelvaneAudioProcessorEditor() override;
+
+    void paint(juce::Graphics&) override {}
+    void resized() override;
+
+    KX_Kelvane_Window& getWindow() noexcept { return *window; }
+    KX_ResizableCornerComponent& getResizeCorner() noexcept { return *resizeCorner; }
+    /** The tick, for tests that do not want to wait for it. */
+    void tick() { timerCallback(); }
+
+private:
+    void timerCallback() override;
+
+    KelvaneAudioProcessor& owner;
+    std::unique_ptr<KX_Kelvane_Window> window;
+    std::unique_ptr<KX_ResizableCornerComponent> resizeCorner;
+    juce::ComponentBoundsConstrainer constrainer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvaneAudioProcessorEditor)
+};
+
+} // namespace tessmark
