@@ -32,14 +32,15 @@ void makeTransparent(juce::ComboBox& box, juce::Colour text, juce::Colour arrow)
 }
 } // namespace
 
-KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner) : processor(owner), presetMenu(owner)
+KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner)
+    : processor(owner), presetMenu(owner), settingsWindow(*this, owner.getSettings())
 {
     // 1. A window built right after the processor may come before a host's first state.
     startupResync = juce::Time::getMillisecondCounter() - processor.creationTime < kStartupResyncMs;
     setFocusContainerType(FocusContainerType::keyboardFocusContainer);
     setTitle("Kelvane");
 
-    // 2. The about box and the settings window are built here.
+    // 2. The about box and the settings window are members, built before the body runs.
 
     // 3. Look and feel, then the menu colours.
     mainLookAndFeel = std::make_unique<pluginLookAndFeel>();
@@ -78,10 +79,9 @@ KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner) : processor(o
         online.addItem(kFacebookGroup, "Facebook User Group");
         root->addSubMenu("Tessmark Online", online);
         root->addSeparator();
-        // The about box and the settings window join in a later change.
-        root->addItem(kAbout, "About", false);
+        root->addItem(kAbout, "About");
         root->addSeparator();
-        root->addItem(kSettings, "Settings", false);
+        root->addItem(kSettings, "Settings");
         root->addSeparator();
         juce::PopupMenu size;
         size.addItem(kSizeSmall, "Small");
@@ -248,6 +248,7 @@ KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner) : processor(o
                 processor.parameterLocks[static_cast<size_t>(button->parameterIndex)]);
 
     // 21. The about box is added here, hidden.
+    addChildComponent(aboutBox);
 
     // Keyboard focus follows the layout: the logo, the preset bar from left to right, the algorithm,
     // the knobs row by row, the switches.
@@ -303,6 +304,7 @@ KX_Kelvane_Window::~KX_Kelvane_Window()
 //==============================================================================
 void KX_Kelvane_Window::resized()
 {
+    aboutBox.setBounds(getLocalBounds());
     if (logo != nullptr)
     {
         const float w = static_cast<float>(logo->getWidth()) * kLogoScale;
@@ -762,6 +764,18 @@ void KX_Kelvane_Window::setEditorSize(Size size)
 {
     if (auto* editor = getParentComponent())
         editor->setSize(size.width, size.height);
+}
+
+void KX_Kelvane_Window::showAboutBox()
+{
+    // Above whatever joined the window since, such as a knob's value field.
+    aboutBox.setVisible(true);
+    aboutBox.toFront(false);
+}
+
+void KX_Kelvane_Window::showSettingsWindow()
+{
+    settingsWindow.open();
 }
 
 void KX_Kelvane_Window::handleLogoMenu(int itemId)

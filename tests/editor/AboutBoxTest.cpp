@@ -1,7 +1,9 @@
 #include "editor/AboutBox.h"
+#include "EditorFixture.h"
 #include "SettingsWindowTestSupport.h"
+#include "editor/EditorLayout.h"
+#include "editor/KX_Kelvane_Window.h"
 #include "resources/Artwork.h"
-#include "ui/PluginLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,32 +12,21 @@ using namespace tessmark::test;
 
 namespace
 {
-/** The about box over a window of the editor's base size, with a switch under it that a click through
-    the dimming would flip. */
-struct AboutFixture
+/** An editor on screen, so that clicks land where a user's would. */
+struct AboutFixture : EditorFixture
 {
-    pluginLookAndFeel lookAndFeel;
-    juce::Component window;
-    juce::ToggleButton behind{"behind"};
-    KX_NewAboutComponent about;
-
     AboutFixture()
     {
-        window.setLookAndFeel(&lookAndFeel);
-        window.setBounds(0, 0, 1300, 896);
-        behind.setBounds(window.getLocalBounds());
-        window.addAndMakeVisible(behind);
-        window.addChildComponent(about);
-        about.setBounds(window.getLocalBounds());
-        window.addToDesktop(0);
-        window.setVisible(true);
+        auto& shown = EditorFixture::open();
+        shown.addToDesktop(0);
+        shown.setVisible(true);
     }
-    ~AboutFixture() { window.setLookAndFeel(nullptr); }
 
-    void show() { about.setVisible(true); }
+    KX_NewAboutComponent& about() { return window().getAboutBox(); }
+    void show() { window().getLogoMenu().setSelectedId(editorlayout::kAbout, juce::sendNotificationSync); }
     juce::Label& label(const juce::String& name)
     {
-        return *findChild<juce::Label>(about, [&](juce::Label& l) { return l.getName() == name; });
+        return *findChild<juce::Label>(about(), [&](juce::Label& l) { return l.getName() == name; });
     }
 };
 } // namespace
@@ -43,10 +34,10 @@ struct AboutFixture
 TEST(AboutBox, ShowsThePanelCentredWithTheVersionAndOnlyTheXClosesIt)
 {
     AboutFixture f;
-    EXPECT_FALSE(f.about.isVisible());
+    EXPECT_FALSE(f.about().isVisible());
     f.show();
 
-    auto& panel = f.about.getPanel();
+    auto& panel = f.about().getPanel();
     EXPECT_EQ(panel.getBounds(), juce::Rectangle<int>(365, 108, 570, 680));
     EXPECT_EQ(f.label("about_title").getY(), 100);
     EXPECT_EQ(f.label("about_versionLabel").getY(), 136);
@@ -72,26 +63,48 @@ TEST(AboutBox, ShowsThePanelCentredWithTheVersionAndOnlyTheXClosesIt)
         }
     EXPECT_LE(worst, 3);
 
-    // Clicks on the dimming, on the panel and on its texts leave it open and reach nothing behind.
-    for (const auto at : {juce::Point<int>(20, 20), juce::Point<int>(1280, 880), juce::Point<int>(650, 60)})
+    // Clicks on the dimming (over the logo menu, the preset selector, the Active switch), on the panel
+    // and on its texts leave it open and reach nothing behind.
+    auto& window = f.window();
+    auto& active = window.getSwitch(0);
+    const auto activeBefore = f.value(kActive);
+    for (juce::Component* target :
+         {static_cast<juce::Component*>(&window.getLogoMenu()),
+          static_cast<juce::Component*>(&window.getPresetMenu()), static_cast<juce::Component*>(&active)})
     {
-        click(f.window, at);
-        EXPECT_TRUE(f.about.isVisible());
+        click(*target);
+        EXPECT_TRUE(f.about().isVisible());
     }
     click(panel, juce::Point<int>(285, 400));
     click(f.label("about_versionLabel"));
-    EXPECT_TRUE(f.about.isVisible());
-    EXPECT_FALSE(f.behind.getToggleState()) << "a click went through the about box";
+    EXPECT_TRUE(f.about().isVisible());
+    EXPECT_EQ(f.value(kActive), activeBefore) << "a click went through the about box";
+    EXPECT_EQ(EditorFixture::modalComponent(), nullptr) << "a click opened a menu behind the about box";
 
     click(*findButton(panel, "x"));
-    EXPECT_FALSE(f.about.isVisible());
-    click(f.window, juce::Point<int>(20, 20));
-    EXPECT_TRUE(f.behind.getToggleState()) << "the window takes clicks again";
+    EXPECT_FALSE(f.about().isVisible());
+    click(active);
+    EXPECT_NE(f.value(kActive), activeBefore) << "the window takes clicks again";
+}
+
+TEST(AboutBox, TheLogoMenuOffersItAgainAfterItWasClosed)
+{
+    AboutFixture f;
+    auto& menu = f.window().getLogoMenu();
+    for (int twice = 0; twice < 2; ++twice)
+    {
+        EXPECT_TRUE(isMenuEntryEnabled(menu, editorlayout::kAbout));
+        f.show();
+        EXPECT_TRUE(f.about().isVisible());
+        EXPECT_EQ(menu.getSelectedId(), 0);
+        click(*findButton(f.about().getPanel(), "x"));
+        EXPECT_FALSE(f.about().isVisible());
+    }
 }
 
 TEST(AboutBox, Screenshot)
 {
     AboutFixture f;
     f.show();
-    EXPECT_TRUE(saveScreenshot(f.window, "about-box"));
+    EXPECT_TRUE(saveScreenshot(f.window(), "about-box"));
 }

@@ -1,7 +1,7 @@
-#include "editor/SettingsWindow.h"
+#include "EditorFixture.h"
 #include "SettingsWindowTestSupport.h"
-#include "core/KelvaneAudioProcessor.h"
-#include "core/ScratchFolders.h"
+#include "editor/EditorLayout.h"
+#include "editor/KX_Kelvane_Window.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +15,24 @@ namespace
 {
 const juce::String kRestart = "Please, restart your DAW to apply the new saved settings.";
 
-/** A processor in a folder tree of its own, and its settings window over a stand-in for the editor. */
-struct SettingsWindowFixture
+/** A processor in a folder tree of its own and its editor, whose logo menu opens the settings window. */
+struct SettingsWindowFixture : EditorFixture
 {
-    ScopedSettingsRoot root;
-    KelvaneAudioProcessor processor;
-    juce::Component owner;
-    std::unique_ptr<KX_SettingsWindow> window =
-        std::make_unique<KX_SettingsWindow>(owner, processor.getSettings());
+    SettingsWindowFixture() { EditorFixture::open(); }
 
-    SettingsWindowFixture() { owner.setSize(650, 448); }
+    KX_SettingsWindow& settingsWindow() { return window().getSettingsWindow(); }
 
-    void open()
+    void openSettings()
     {
-        window->open();
-        pumpUntil([this] { return window->getDocumentWindow().isShowing(); });
+        window().getLogoMenu().setSelectedId(editorlayout::kSettings, juce::sendNotificationSync);
+        pumpUntil([this] { return settingsWindow().getDocumentWindow().isShowing(); });
         // JUCE's own browser, which the test can answer; the system's chooser is a separate program.
         for (auto* row : rows())
             row->setPreferNativeChooser(false);
     }
 
-    juce::Component& content() { return window->getGui(); }
-    bool isOpen() { return window->getDocumentWindow().isVisible(); }
+    juce::Component& content() { return settingsWindow().getGui(); }
+    bool isOpen() { return settingsWindow().getDocumentWindow().isVisible(); }
 
     juce::Array<pathSetting*> rows()
     {
@@ -122,7 +118,8 @@ private:
 TEST(SettingsWindow, SaveStoresTheChosenFoldersAndSwitchesThenAsksForARestart)
 {
     SettingsWindowFixture f;
-    f.open();
+    EXPECT_TRUE(isMenuEntryEnabled(f.window().getLogoMenu(), editorlayout::kSettings));
+    f.openSettings();
     ASSERT_TRUE(f.isOpen());
 
     const struct
@@ -152,7 +149,7 @@ TEST(SettingsWindow, SaveStoresTheChosenFoldersAndSwitchesThenAsksForARestart)
         ASSERT_TRUE(chooseInBrowser(pick.folder));
         EXPECT_EQ(f.rowText(pick.label), pick.expected);
     }
-    EXPECT_EQ(f.savedXml()->getStringAttribute("presetsPath"), f.processor.getSettings().defaultPresetsPath)
+    EXPECT_EQ(f.savedXml()->getStringAttribute("presetsPath"), f.processor->getSettings().defaultPresetsPath)
         << "nothing is written before Save";
 
     for (const auto* text : {"Use Legacy Parameters", "Disable Newsfeed", "Save GUI Size"})
@@ -183,7 +180,7 @@ TEST(SettingsWindow, AMovedSettingsFolderStillHoldsEveryChangeAfterTheRestart)
     ASSERT_TRUE(moved.createDirectory());
     ASSERT_TRUE(presets.createDirectory());
 
-    f.open();
+    f.openSettings();
     ASSERT_TRUE(f.browse("Settings:"));
     ASSERT_TRUE(chooseInBrowser(moved));
     ASSERT_TRUE(f.browse("Presets:"));
@@ -212,7 +209,7 @@ TEST(SettingsWindow, CancelWritesNothingAndTheControlsKeepTheirEdits)
     const auto presets = f.path("Other Presets");
     ASSERT_TRUE(presets.createDirectory());
 
-    f.open();
+    f.openSettings();
     ASSERT_TRUE(f.browse("Presets:"));
     ASSERT_TRUE(chooseInBrowser(presets));
     click(f.toggle("Disable Newsfeed"));
@@ -223,15 +220,15 @@ TEST(SettingsWindow, CancelWritesNothingAndTheControlsKeepTheirEdits)
     EXPECT_EQ(openMessage(), nullptr);
     EXPECT_EQ(f.settingsFile().loadFileAsString(), before);
     EXPECT_EQ(f.settingsFile().getLastModificationTime(), written);
-    EXPECT_FALSE(f.processor.getSettings().newsfeedDisabled);
-    EXPECT_EQ(f.processor.getSettings().presetsPath, f.processor.getSettings().defaultPresetsPath);
+    EXPECT_FALSE(f.processor->getSettings().newsfeedDisabled);
+    EXPECT_EQ(f.processor->getSettings().presetsPath, f.processor->getSettings().defaultPresetsPath);
 
-    f.open();
+    f.openSettings();
     EXPECT_TRUE(f.toggle("Disable Newsfeed").getToggleState());
     EXPECT_EQ(f.rowText("Presets:"), folderPath(presets));
 
     // The window's own close button hides it the same way.
-    f.window->getDocumentWindow().closeButtonPressed();
+    f.settingsWindow().getDocumentWindow().closeButtonPressed();
     EXPECT_FALSE(f.isOpen());
     EXPECT_EQ(f.settingsFile().loadFileAsString(), before);
 }
@@ -259,7 +256,7 @@ TEST(SettingsWindow, AFailedSaveSaysWhereAndKeepsThePreviousFileAndTheEdits)
         const auto previous = c.folderIsAFile ? folder : f.settingsFile();
         const auto previousText = previous.loadFileAsString();
 
-        f.open();
+        f.openSettings();
         click(f.toggle("Use Legacy Parameters"));
         {
             std::unique_ptr<ScopedNoRoomForFiles> full;
@@ -298,7 +295,7 @@ TEST(SettingsWindow, AFailedSaveSaysWhereAndKeepsThePreviousFileAndTheEdits)
     }
 }
 
-TEST(SettingsWindow, ClosesWithItsOwnerWhateverIsOpenOnIt)
+TEST(SettingsWindow, ClosesWithTheEditorWhateverIsOpenOnIt)
 {
     enum class Open
     {
@@ -311,8 +308,8 @@ TEST(SettingsWindow, ClosesWithItsOwnerWhateverIsOpenOnIt)
     {
         SCOPED_TRACE(static_cast<int>(open));
         SettingsWindowFixture f;
-        const auto desktopWindows = juce::Desktop::getInstance().getNumComponents();
-        f.open();
+        const auto desktopWindows = juce::Desktop::getInstance().getNumComponents(); // the hidden window too
+        f.openSettings();
         switch (open)
         {
         case Open::window:
@@ -335,7 +332,7 @@ TEST(SettingsWindow, ClosesWithItsOwnerWhateverIsOpenOnIt)
             break;
         }
 
-        f.window.reset();
+        f.close();
         pump(100);
         EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
         EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopWindows - 1)
@@ -346,9 +343,9 @@ TEST(SettingsWindow, ClosesWithItsOwnerWhateverIsOpenOnIt)
 TEST(SettingsWindow, Screenshot)
 {
     SettingsWindowFixture f;
-    f.open();
+    f.openSettings();
     click(f.toggle("Save GUI Size"));
-    EXPECT_TRUE(saveScreenshot(f.window->getDocumentWindow(), "settings-window"));
+    EXPECT_TRUE(saveScreenshot(f.settingsWindow().getDocumentWindow(), "settings-window"));
 
     const auto folder = f.settingsFile().getParentDirectory();
     ASSERT_TRUE(folder.deleteRecursively());

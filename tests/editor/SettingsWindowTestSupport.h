@@ -68,6 +68,15 @@ inline void click(juce::Component& target, std::optional<juce::Point<int>> local
     pump(20);
 }
 
+/** Whether the combo box's menu offers the entry `id` as one the user can pick. */
+inline bool isMenuEntryEnabled(juce::ComboBox& box, int id)
+{
+    for (juce::PopupMenu::MenuItemIterator it(*box.getRootMenu(), true); it.next();)
+        if (it.getItem().itemID == id)
+            return it.getItem().isEnabled;
+    return false;
+}
+
 /** The message box open now, if any. */
 inline juce::AlertWindow* openMessage()
 {
