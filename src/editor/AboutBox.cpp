@@ -9,6 +9,7 @@ KX_NewAboutComponent::KX_NewAboutComponent()
     : panelWidth(aboutbox::kPanelWidth), panelHeight(aboutbox::kPanelHeight)
 {
     setTitle(juce::String("About ") + aboutbox::kTitleText);
+    setFocusContainerType(FocusContainerType::keyboardFocusContainer);
     addAndMakeVisible(aboutGui);
     setVisible(false);
 }

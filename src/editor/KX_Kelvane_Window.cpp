@@ -768,9 +768,10 @@ void KX_Kelvane_Window::setEditorSize(Size size)
 
 void KX_Kelvane_Window::showAboutBox()
 {
-    // Above whatever joined the window since, such as a knob's value field.
+    // Above whatever joined the window since, such as a knob's value field; the keyboard goes to its
+    // "x" and stays inside it, so nothing behind it changes from the keyboard either.
     aboutBox.setVisible(true);
-    aboutBox.toFront(false);
+    aboutBox.toFront(true);
 }
 
 void KX_Kelvane_Window::showSettingsWindow()

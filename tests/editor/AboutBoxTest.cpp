@@ -79,6 +79,16 @@ TEST(AboutBox, ShowsThePanelCentredWithTheVersionAndOnlyTheXClosesIt)
     click(f.label("about_versionLabel"));
     EXPECT_TRUE(f.about().isVisible());
     EXPECT_EQ(f.value(kActive), activeBefore) << "a click went through the about box";
+
+    // Nor does the keyboard reach behind it: the focus is on "x" and Tab keeps it inside the panel.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_EQ(focused, findButton(panel, "x"));
+    for (int tab = 0; tab < 3 && focused != nullptr; ++tab)
+    {
+        f.editor->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::tabKey));
+        focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_TRUE(f.about().isParentOf(focused));
+    }
     EXPECT_EQ(EditorFixture::modalComponent(), nullptr) << "a click opened a menu behind the about box";
 
     click(*findButton(panel, "x"));
