@@ -6,34 +6,70 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <sys/resource.h>
+#include <sys/resource.h> // RUSAGE_THREAD needs _GNU_SOURCE, which g++ defines
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace
 {
-double cpuSeconds()
+double cpuSeconds(int who = RUSAGE_SELF)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     const auto seconds = [](const timeval& t)
     { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-/** Opens the editor on the desktop, as a host does, and paints it once; milliseconds. */
-double openOnce(tessmark::KelvaneAudioProcessor& processor,
-                std::unique_ptr<juce::AudioProcessorEditor>& editor)
+struct Cost
+{
+    double wallMs, cpuMs, messageThreadMs;
+};
+
+/** Opens the editor on the desktop, as a host does, and paints it once. */
+Cost openOnce(tessmark::KelvaneAudioProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor>& editor)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto cpuStart = cpuSeconds();
+    const auto threadStart = cpuSeconds(RUSAGE_THREAD);
     editor.reset(processor.createEditor());
     editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
     editor->setVisible(true);
     (void)editor->createComponentSnapshot(editor->getLocalBounds()); // a whole frame drawn
-    return juce::Time::getMillisecondCounterHiRes() - start;
+    return {juce::Time::getMillisecondCounterHiRes() - start, (cpuSeconds() - cpuStart) * 1000.0,
+            (cpuSeconds(RUSAGE_THREAD) - threadStart) * 1000.0};
+}
+
+} // namespace
+
+namespace juce
+{
+// JUCE's own step of its message loop: waits for the next event (timers included) and dispatches it.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+/** Share of one core the process spends while the message loop waits for events that long, as in a
+    host's loop (runDispatchLoopUntil would poll every millisecond instead). */
+double idleLoad(double seconds)
+{
+    const auto cpuStart = cpuSeconds();
+    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+    const auto end = wallStart + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue(false);
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
+    return 100.0 * (cpuSeconds() - cpuStart) / wall;
+}
+
+void settle()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
 }
 } // namespace
 
@@ -42,7 +78,7 @@ int main(int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI gui;
     const double idleSeconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
 
-    // Settings and presets in a folder of their own, with the factory bank as a user would have it.
+    // Settings and presets in a folder of their own.
     const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory)
                           .getNonexistentChildFile("kelvane-bench", "");
     tessmark::PluginSettings::setRootOverrideForTesting(root);
@@ -51,27 +87,39 @@ int main(int argc, char** argv)
     processor->prepareToPlay(48000.0, 256);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::vector<double> opens;
+    std::vector<Cost> opens;
     for (int i = 0; i < 11; ++i)
     {
         opens.push_back(openOnce(*processor, editor));
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         editor.reset();
     }
-    const double first = opens.front();
-    std::sort(opens.begin() + 1, opens.end());
-    std::printf("editor open, first in the process: %.1f ms\n", first);
-    std::printf("editor open, median of the next 10: %.1f ms (worst %.1f ms)\n", opens[5], opens.back());
+    const auto first = opens.front();
+    std::sort(opens.begin() + 1, opens.end(),
+              [](const Cost& a, const Cost& b) { return a.wallMs < b.wallMs; });
+    // On a busy machine the wall time waits for other processes; the message thread's own processor
+    // time is what the host's GUI is held up by when the machine is free.
+    std::printf("editor open, first in the process: %.1f ms (processor time %.1f ms, of it %.1f ms on the "
+                "message thread)\n",
+                first.wallMs, first.cpuMs, first.messageThreadMs);
+    std::printf(
+        "editor open, median of the next 10: %.1f ms (processor time %.1f ms, message thread %.1f ms)\n",
+        opens[5].wallMs, opens[5].cpuMs, opens[5].messageThreadMs);
 
+    // An empty window of the same size in the same loop: what JUCE and the display cost anyway.
+    {
+        juce::Component empty;
+        empty.setSize(650, 448);
+        empty.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        empty.setVisible(true);
+        settle();
+        std::printf("idle, an empty window (%.0f s): %.2f %% of one core\n", idleSeconds,
+                    idleLoad(idleSeconds));
+    }
     openOnce(*processor, editor);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
-    const auto cpuStart = cpuSeconds();
-    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(static_cast<int>(idleSeconds * 1000.0));
-    const auto cpu = cpuSeconds() - cpuStart;
-    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
-    std::printf("idle editor (%.0f s, 50 ms tick, no audio): %.2f %% of one core\n", wall,
-                100.0 * cpu / wall);
+    settle();
+    std::printf("idle, the editor (%.0f s, 50 ms tick, no audio): %.2f %% of one core\n", idleSeconds,
+                idleLoad(idleSeconds));
 
     editor.reset();
     processor.reset();

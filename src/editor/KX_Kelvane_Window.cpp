@@ -9,6 +9,8 @@
 #include "ui/KnobPopupEditorComponent.h"
 #include "ui/MenuColourScheme.h"
 
+#include <future>
+
 namespace tessmark
 {
 using namespace editorlayout;
@@ -35,6 +37,10 @@ void makeTransparent(juce::ComboBox& box, juce::Colour text, juce::Colour arrow)
 KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner)
     : processor(owner), presetMenu(owner), settingsWindow(*this, owner.getSettings())
 {
+    // The knob strip is the largest picture to decode on a first opening: it decodes beside the rest
+    // of the construction instead of before or after it.
+    auto knobStripLoading = std::async(std::launch::async, [] { return resources::knobStrip(); });
+
     // 1. A window built right after the processor may come before a host's first state.
     startupResync = juce::Time::getMillisecondCounter() - processor.creationTime < kStartupResyncMs;
     setFocusContainerType(FocusContainerType::keyboardFocusContainer);
@@ -179,7 +185,7 @@ KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner)
     paramLabel.setColour(juce::Label::textColourId, juce::Colour(kLabelText));
 
     // 15. The knobs, all on one shared strip.
-    const auto strip = resources::knobStrip();
+    const auto strip = knobStripLoading.get();
     for (int i = 0; i < kNumKnobs; ++i)
     {
         const auto& spec = kKnobs[i];

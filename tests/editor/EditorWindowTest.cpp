@@ -1,5 +1,6 @@
 // The editor's size, scale and look: opening, resizing, the host's display scale, screenshots.
 #include "EditorFixture.h"
+#include "core/ProcessorFixture.h"
 #include "editor/EditorLayout.h"
 #include "ui/KX_ResizableCornerComponent.h"
 
@@ -203,7 +204,9 @@ TEST(EditorWindow, HostDisplayScaleEnlargesTheWholeEditor)
 
 TEST(EditorWindow, ScreenshotsAtEachSizeAndAlgorithm)
 {
-    EditorFixture f;
+    EditorFixture f({{"Init/00 - INIT.aup", 30.0f}});
+    f.processor->setPlayConfigDetails(2, 2, 48000.0, 256);
+    f.processor->prepareToPlay(48000.0, 256);
     auto& editor = f.open();
     f.tick();
     for (const int width : {433, 650, 975})
@@ -218,6 +221,7 @@ TEST(EditorWindow, ScreenshotsAtEachSizeAndAlgorithm)
     for (int algorithm = 0; algorithm < kNumAlgorithms; ++algorithm)
     {
         type.setValueNotifyingHost(type.getRange().convertTo0to1(static_cast<float>(algorithm)));
+        runSilentBlock(*f.processor); // the engine re-ranges Param 1 and Param 2
         f.processor->noteParameterChanged(kParam1);
         f.tick();
         saveScreenshot(editor, "algorithm-" + juce::String(algorithm) + "-" +
