@@ -197,7 +197,17 @@ bool PluginSettings::saveSettings()
                 custom->setAttribute(setting.name, setting.value);
     }
 
-    return writeXmlAtomically(xml, getSettingsFile());
+    // A folder removed since start-up comes back; one that cannot (a file in its way) fails the write.
+    // The moved settings folder is created on a best-effort basis: the settings themselves are safe in
+    // the default folder either way.
+    const auto file = getSettingsFile();
+    if (!file.getParentDirectory().isDirectory())
+        file.getParentDirectory().createDirectory();
+    if (settingsPath != defaultSettingsPath && juce::File::isAbsolutePath(settingsPath) &&
+        !juce::File(settingsPath).isDirectory())
+        juce::File(settingsPath).createDirectory();
+
+    return writeXmlAtomically(xml, file);
 }
 
 bool PluginSettings::saveEditorSize(int width, int height)

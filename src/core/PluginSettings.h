@@ -24,8 +24,10 @@ public:
 
     /** Builds the folder tree, then reads the settings file or writes a fresh one. */
     void initialiseSettings();
-    /** Writes the settings file into the current settings folder; false when that failed (the previous
-        file is then left as it was). */
+    /** Writes the settings file; false when that failed (the previous file is then left as it was).
+        The file always goes into the default settings folder, where every new instance looks for it; a
+        settings folder moved in the settings window is kept inside it for what lives there (the news
+        file). Missing folders are created. */
     bool saveSettings();
     /** Stores the editor size into the settings file as it is on disk now, changing nothing else in it:
         another instance may have saved its own settings since this one read the file. Writes the
@@ -48,7 +50,8 @@ public:
     static juce::String getOldRootTag();
     static juce::String pluginCodeAsNumber();
 
-    juce::File getSettingsFile() const { return juce::File(settingsPath + settingsFileName); }
+    /** Where instances read the file and saveSettings writes it, whatever `settingsPath` says. */
+    juce::File getSettingsFile() const { return juce::File(defaultSettingsPath + settingsFileName); }
     juce::File getPresetsFolder() const { return juce::File(presetsPath); }
     const juce::File& getRoot() const noexcept { return root; }
 

@@ -34,7 +34,8 @@ void makeTransparent(juce::ComboBox& box, juce::Colour text, juce::Colour arrow)
 }
 } // namespace
 
-KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner) : processor(owner), presetMenu(owner)
+KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner)
+    : processor(owner), presetMenu(owner), settingsWindow(*this, owner.getSettings())
 {
     // The knob strip is the largest picture to decode on a first opening: it decodes beside the rest
     // of the construction instead of before or after it.
@@ -45,7 +46,7 @@ KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner) : processor(o
     setFocusContainerType(FocusContainerType::keyboardFocusContainer);
     setTitle("Kelvane");
 
-    // 2. The about box and the settings window are built here.
+    // 2. The about box and the settings window are members, built before the body runs.
 
     // 3. Look and feel, then the menu colours.
     mainLookAndFeel = std::make_unique<pluginLookAndFeel>();
@@ -84,10 +85,9 @@ KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner) : processor(o
         online.addItem(kFacebookGroup, "Facebook User Group");
         root->addSubMenu("Tessmark Online", online);
         root->addSeparator();
-        // The about box and the settings window join in a later change.
-        root->addItem(kAbout, "About", false);
+        root->addItem(kAbout, "About");
         root->addSeparator();
-        root->addItem(kSettings, "Settings", false);
+        root->addItem(kSettings, "Settings");
         root->addSeparator();
         juce::PopupMenu size;
         size.addItem(kSizeSmall, "Small");
@@ -254,6 +254,7 @@ KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner) : processor(o
                 processor.parameterLocks[static_cast<size_t>(button->parameterIndex)]);
 
     // 21. The about box is added here, hidden.
+    addChildComponent(aboutBox);
 
     // Keyboard focus follows the layout: the logo, the preset bar from left to right, the algorithm,
     // the knobs row by row, the switches.
@@ -309,6 +310,7 @@ KX_Kelvane_Window::~KX_Kelvane_Window()
 //==============================================================================
 void KX_Kelvane_Window::resized()
 {
+    aboutBox.setBounds(getLocalBounds());
     if (logo != nullptr)
     {
         const float w = static_cast<float>(logo->getWidth()) * kLogoScale;
@@ -768,6 +770,19 @@ void KX_Kelvane_Window::setEditorSize(Size size)
 {
     if (auto* editor = getParentComponent())
         editor->setSize(size.width, size.height);
+}
+
+void KX_Kelvane_Window::showAboutBox()
+{
+    // Above whatever joined the window since, such as a knob's value field; the keyboard goes to its
+    // "x" and stays inside it, so nothing behind it changes from the keyboard either.
+    aboutBox.setVisible(true);
+    aboutBox.toFront(true);
+}
+
+void KX_Kelvane_Window::showSettingsWindow()
+{
+    settingsWindow.open();
 }
 
 void KX_Kelvane_Window::handleLogoMenu(int itemId)

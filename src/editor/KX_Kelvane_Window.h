@@ -1,8 +1,10 @@
 #pragma once
 
+#include "editor/AboutBox.h"
 #include "editor/EditorLayout.h"
 #include "editor/KX_ComboBox.h"
 #include "editor/KX_PresetMenu.h"
+#include "editor/SettingsWindow.h"
 #include "ui/FilmStripKnob.h"
 #include "ui/KX_ImageButton.h"
 #include "ui/KX_ScaledImage.h"
@@ -63,8 +65,8 @@ public:
     void randomise();
 
     // Entries of the logo menu that open windows of their own.
-    void showAboutBox() {}
-    void showSettingsWindow() {}
+    void showAboutBox();
+    void showSettingsWindow();
     void handleLogoMenu(int itemId);
 
     /** The save dialog as the user sees it: JUCE's own dialog by default, so that it behaves alike on
@@ -83,6 +85,8 @@ public:
     const juce::String& getParam1Prefix() const { return param1Prefix; }
     const juce::String& getParam2Prefix() const { return param2Prefix; }
     juce::Component* getOpenDialog() const;
+    KX_NewAboutComponent& getAboutBox() { return aboutBox; }
+    KX_SettingsWindow& getSettingsWindow() { return settingsWindow; }
 
 private:
     void knobGestureStarted(FilmStripKnob& knob) override;
@@ -123,6 +127,10 @@ private:
 
     std::unique_ptr<juce::FileChooser> saveChooser;
     juce::Component::SafePointer<juce::AlertWindow> openAlert;
+
+    // Both close with the window, whatever is open on them.
+    KX_NewAboutComponent aboutBox;
+    KX_SettingsWindow settingsWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KX_Kelvane_Window)
 };

@@ -173,28 +173,53 @@ TEST(Settings, SaveDialogStartsInTheUserFolderWhenThereIsOne)
     EXPECT_EQ(f.settings.userPresetFolder, f.settings.presetsPath + "User/");
 }
 
-TEST(Settings, SavingWritesTheMovedSettingsFolderAndFailsQuietlyWithoutOne)
+TEST(Settings, AMovedSettingsFolderIsKeptInTheFileWhereTheNextInstanceReadsIt)
 {
     SettingsFolder f;
     f.settings.initialiseSettings();
     f.settings.customSettings.push_back({"zoom", 2.5, 0});
     f.settings.customSettings.push_back({"not a name", 1.0, 1});
 
-    const auto moved = f.root / "Moved";
-    ASSERT_TRUE(moved.createDirectory());
+    const auto moved = f.root / "Moved/Deeper";
     f.settings.settingsPath = moved.getFullPathName() + "/";
+    f.settings.savedWidth = 1111;
     EXPECT_TRUE(f.settings.saveSettings());
-    const auto xml = juce::parseXML(moved.getChildFile("Kelvane.aus"));
+    EXPECT_TRUE(moved.isDirectory()) << "the moved folder is there for the news file";
+    EXPECT_FALSE(moved.getChildFile("Kelvane.aus").exists());
+
+    const auto xml = f.read();
     ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getStringAttribute("settingsPath"), moved.getFullPathName() + "/");
     ASSERT_NE(xml->getChildByName("CUSTOM_SETTINGS"), nullptr);
     EXPECT_EQ(xml->getChildByName("CUSTOM_SETTINGS")->getNumAttributes(), 1);
-    EXPECT_EQ(moved.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes).size(),
+    EXPECT_EQ(f.file()
+                  .getParentDirectory()
+                  .findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes)
+                  .size(),
               1)
         << "no temporary file left behind";
 
-    f.settings.settingsPath = (f.root / "Gone").getFullPathName() + "/";
+    PluginSettings next{f.root.get()};
+    next.initialiseSettings();
+    EXPECT_EQ(next.settingsPath, moved.getFullPathName() + "/");
+    EXPECT_EQ(next.savedWidth, 1111);
+}
+
+TEST(Settings, SavingRecreatesARemovedSettingsFolderAndFailsWhenAFileIsInItsWay)
+{
+    SettingsFolder f;
+    f.settings.initialiseSettings();
+    const auto folder = f.root / "Tessmark/Settings";
+
+    ASSERT_TRUE(folder.deleteRecursively());
+    EXPECT_TRUE(f.settings.saveSettings());
+    EXPECT_TRUE(f.file().existsAsFile());
+
+    // A regular file where the folder belongs stops the write for every user, root included.
+    ASSERT_TRUE(folder.deleteRecursively());
+    ASSERT_TRUE(folder.replaceWithText("in the way"));
     EXPECT_FALSE(f.settings.saveSettings());
-    EXPECT_FALSE((f.root / "Gone").exists());
+    EXPECT_EQ(folder.loadFileAsString(), "in the way");
 }
 
 TEST(Settings, TheProcessorKeepsItsTreeUnderTheInjectedRoot)
