@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace tessmark::art
+{
+
+/** The word mark as an SVG document: one black path, so that the window can recolour it. */
+juce::String drawLogoSvg();
+
+/** The about box's 165 x 32 logo: the same mark in cream on transparent. */
+juce::Image drawAboutLogo();
+
+} // namespace tessmark::art
