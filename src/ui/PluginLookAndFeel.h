@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tessmark
+{
+
+/** The look and feel of the editor window and every child without one of its own: menus, combo boxes,
+    labels, value pop-ups and text fields, bubbles and the resize corner. Fonts are chosen by the
+    components' names ("presetMenu", "logoMenu", "pluginVersion", ...), so those names are part of the
+    interface. */
+class pluginLookAndFeel : public juce::LookAndFeel_V3
+{
+public:
+    pluginLookAndFeel();
+
+    void fillTextEditorBackground(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawBubble(juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
+                    const juce::Rectangle<float>& body) override;
+    void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem(juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                           bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                           const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                           const juce::Colour* textColour) override;
+    juce::Font getPopupMenuFont() override;
+    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options&) override;
+    void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                      int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont(juce::ComboBox&) override;
+    juce::Label* createComboBoxTextBox(juce::ComboBox&) override;
+    void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
+    juce::Font getLabelFont(juce::Label&) override;
+    juce::Font getSliderPopupFont(juce::Slider&) override;
+    int getSliderPopupPlacement(juce::Slider&) override;
+    void drawCornerResizer(juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
+    void drawResizableFrame(juce::Graphics&, int w, int h, const juce::BorderSize<int>&) override;
+
+    const juce::Colour darkColour{0xff2b302c};
+    const juce::Colour lightColour{0xffe8e0cb};
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(pluginLookAndFeel)
+};
+
+} // namespace tessmark
