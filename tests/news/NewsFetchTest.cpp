@@ -299,7 +299,7 @@ TEST_F(NewsFetch, StoppingDuringAStalledRequestDoesNotWaitForTheNetwork)
     thread->startThread();
 
     // The request must be in the server's hands, or this would only test a thread that never started.
-    ASSERT_TRUE(test::pumpUntil([&] { return server->requests().size() > before; }));
+    ASSERT_TRUE(test::waitFor([&] { return server->requests().size() > before; }));
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     thread.reset();

@@ -44,7 +44,7 @@ protected:
         server->serve("answer.json", answer);
         auto news = std::make_unique<KX_NewsfeedProcessor>();
         news->start(storeFile, service("/file/answer.json"));
-        EXPECT_TRUE(test::pumpUntil([&] { return news->isStoreLoaded(); }));
+        EXPECT_TRUE(test::waitFor([&] { return news->isStoreLoaded(); }));
         return news;
     }
 
@@ -211,7 +211,7 @@ TEST_F(NewsProcessor, AnInstanceFetchesOnceAndKeepsTheStoreInTheSettingsFolder)
     const auto processor = makePluginProcessor();
     ASSERT_TRUE(processor->newsFeedEnabled);
     auto& news = processor->getNewsFeed();
-    ASSERT_TRUE(test::pumpUntil([&] { return news.isStoreLoaded(); }));
+    ASSERT_TRUE(test::waitFor([&] { return news.isStoreLoaded(); }));
     EXPECT_EQ(news.getUnreadCount(), 2);
     EXPECT_EQ(news.getStoreFile(), storeInSettings());
     EXPECT_TRUE(storeInSettings().existsAsFile());
@@ -228,7 +228,7 @@ TEST_F(NewsProcessor, DisabledMeansNoRequestNoFileAndNoThread)
         EXPECT_FALSE(processor->newsFeedEnabled);
         EXPECT_FALSE(processor->getNewsFeed().isStarted());
         // Long enough for a request that was wrongly sent to reach the server.
-        test::pumpUntil([] { return false; }, 1500);
+        test::waitFor([] { return false; }, 1500);
     }
     EXPECT_EQ(requestsFor("/file/disabled.json"), 0u);
     EXPECT_FALSE(storeInSettings().exists());
@@ -238,7 +238,7 @@ TEST_F(NewsProcessor, DisabledMeansNoRequestNoFileAndNoThread)
     {
         KelvaneAudioProcessor processor;
         EXPECT_FALSE(processor.newsFeedEnabled);
-        test::pumpUntil([] { return false; }, 1500);
+        test::waitFor([] { return false; }, 1500);
     }
     EXPECT_EQ(requestsFor("/file/disabled.json"), 0u);
     EXPECT_FALSE(storeInSettings().exists());

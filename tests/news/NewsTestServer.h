@@ -92,7 +92,7 @@ private:
 };
 
 /** Runs the message loop (timers, async calls) until `done` or, on a broken build, a generous limit. */
-inline bool pumpUntil(const std::function<bool()>& done, int limitMs = 15000)
+inline bool waitFor(const std::function<bool()>& done, int limitMs = 15000)
 {
     for (int waited = 0; waited < limitMs; waited += 20)
     {
