@@ -43,6 +43,11 @@ KelvaneAudioProcessor::KelvaneAudioProcessor()
     settings->initialiseSettings();
     loadInitialPreset(*this);
     lastLoadedPresetIndex = 0.0f;
+
+    newsFeedEnabled = !settings->newsfeedDisabled && wrapperType != wrapperType_Undefined;
+    if (newsFeedEnabled)
+        newsFeed.start(juce::File(settings->settingsPath + newsservice::kStoreFileName),
+                       settings->newsService);
 }
 
 KelvaneAudioProcessor::~KelvaneAudioProcessor() = default;

@@ -5,6 +5,7 @@
 #include "core/PluginSettings.h"
 #include "engine/AudioPath.h"
 #include "engine/ReverbEngine.h"
+#include "news/KX_NewsfeedProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -96,6 +97,10 @@ public:
     const PluginSettings& getSettings() const noexcept { return *settings; }
     juce::File getPresetsFolder() const { return settings->getPresetsFolder(); }
 
+    /** The news store; started at construction when newsFeedEnabled. Message thread. */
+    KX_NewsfeedProcessor& getNewsFeed() noexcept { return newsFeed; }
+    const KX_NewsfeedProcessor& getNewsFeed() const noexcept { return newsFeed; }
+
     //==============================================================================
     // Shared with presets, the host state and the editor (message thread unless noted).
     juce::String presetName;
@@ -116,6 +121,9 @@ public:
     juce::uint32 creationTime = 0;
     int stateVersion[3] = {0, 0, 0};
     std::array<bool, 100> parameterLocks{};
+    /** Decided once at construction: not switched off in the settings, and built by a plug-in format
+        (tools and test programs that build a processor directly fetch nothing). */
+    bool newsFeedEnabled = false;
 
 private:
     ReverbEngine engine;
@@ -124,6 +132,8 @@ private:
     std::array<KX_NewFloatParameter*, kNumParameters> parameters{};
     std::atomic<bool> parametersDirty{true};
     std::atomic<int> lastChangedParameterIndex{-1};
+    // Last, so that it goes first: its thread must be stopped before anything else is torn down.
+    KX_NewsfeedProcessor newsFeed;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvaneAudioProcessor)
 };

@@ -11,6 +11,19 @@ namespace
 constexpr const char* kMakerFolder = "Tessmark";
 constexpr const char* kCustomSettingsTag = "CUSTOM_SETTINGS";
 
+/** The news service's settings: root attribute names and their fields. */
+struct NewsSettingAttribute
+{
+    const char* name;
+    juce::String NewsServiceSettings::*field;
+};
+constexpr NewsSettingAttribute kNewsSettingAttributes[] = {
+    {"newsServiceAddress", &NewsServiceSettings::address},
+    {"newsRequestPath", &NewsServiceSettings::requestPath},
+    {"newsCredentials", &NewsServiceSettings::credentials},
+    {"pluginNewsTag", &NewsServiceSettings::pluginNewsTag},
+};
+
 juce::CriticalSection& overrideLock()
 {
     static juce::CriticalSection lock;
@@ -157,6 +170,9 @@ void PluginSettings::readFrom(const juce::XmlElement& xml)
     guiSizeSaved = xml.getBoolAttribute("guiSizeSaved", false);
     savedWidth = safexml::getIntAttribute(xml, "savedWidth", kDefaultSavedWidth);
     savedHeight = safexml::getIntAttribute(xml, "savedHeight", kDefaultSavedHeight);
+    for (const auto& attribute : kNewsSettingAttributes)
+        if (xml.hasAttribute(attribute.name))
+            newsService.*attribute.field = xml.getStringAttribute(attribute.name);
 
     for (const auto* child : xml.getChildIterator())
     {
@@ -188,6 +204,10 @@ bool PluginSettings::saveSettings()
     xml.setAttribute("guiSizeSaved", guiSizeSaved ? 1 : 0);
     xml.setAttribute("savedWidth", savedWidth);
     xml.setAttribute("savedHeight", savedHeight);
+    const auto newsDefaults = NewsServiceSettings::defaults();
+    for (const auto& attribute : kNewsSettingAttributes)
+        if (newsService.*attribute.field != newsDefaults.*attribute.field)
+            xml.setAttribute(attribute.name, newsService.*attribute.field);
 
     if (!customSettings.empty())
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "news/NewsService.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -74,10 +76,15 @@ public:
     juce::String userPresetFolder;
     juce::String initialPresetFile;
     bool presetModified = false; // not stored
+    /** "Disable Newsfeed": instances built after it was saved fetch nothing and show no bell. */
     bool newsfeedDisabled = false;
     bool guiSizeSaved = false;
     bool usingLegacyParameters = false;
     std::vector<CustomSetting> customSettings;
+    /** Root attributes of their own, written only where they differ from the maker's values, so a
+        later version's values reach users who never changed them, and the credentials stay out of
+        the file unless someone put them there. */
+    NewsServiceSettings newsService = NewsServiceSettings::defaults();
 
 private:
     void buildDefaultPaths();

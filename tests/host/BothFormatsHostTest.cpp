@@ -1,4 +1,5 @@
 #include "HostedInstance.h"
+#include "NewsOffHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,6 +23,7 @@ public:
     {
         folder.createDirectory();
         setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        tessmark::test::switchNewsOffIn(folder);
         folder.getChildFile(".lv2").createDirectory();
         copied = juce::File(KELVANE_LV2_BUNDLE).copyDirectoryTo(folder.getChildFile(".lv2/Kelvane.lv2"));
     }

@@ -1,3 +1,5 @@
+#include "NewsOffHome.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,6 +42,7 @@ public:
     {
         folder.createDirectory();
         setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        tessmark::test::switchNewsOffIn(folder);
     }
     ~ScopedScratchHome()
     {

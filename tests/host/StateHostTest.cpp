@@ -1,3 +1,5 @@
+#include "NewsOffHome.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,6 +24,7 @@ public:
                          "kelvane-host-home-" + juce::String(static_cast<int>(::getpid())) + "-", "", false);
         folder.createDirectory();
         setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        tessmark::test::switchNewsOffIn(folder);
     }
     void TearDown() override
     {
@@ -106,8 +109,8 @@ TEST(HostedVst3, StateCarriesEveryParameterToASecondInstance)
     const juce::File sharedTree("/opt/Tessmark");
     if (!(sharedTree.isDirectory() && sharedTree.hasWriteAccess()))
     {
-        EXPECT_TRUE(
-            scratchHome->folder.getChildFile("Documents/Tessmark/Settings/Kelvane.aus").existsAsFile());
+        // The settings file was put there before; the MIDI-maps folder only the plug-in makes.
+        EXPECT_TRUE(scratchHome->folder.getChildFile("Documents/Tessmark/MIDI/Kelvane").isDirectory());
     }
 }
 
