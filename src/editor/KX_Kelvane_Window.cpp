@@ -148,7 +148,14 @@ KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner)
     versionLabel.setLookAndFeel(mainLookAndFeel.get());
     versionLabel.setColour(juce::Label::textColourId, juce::Colour(kColourDark));
 
-    // 9. The news bell joins here, at (1017, 0, 80, 80), before the background.
+    // 9. The news bell, only for an instance whose news feed runs.
+    newsFeed.bellColour = juce::Colour(kColourDark);
+    newsFeed.helpPopupEnabled = true;
+    newsFeed.popupParent = this;
+    newsFeed.helpText = "News";
+    newsFeed.bellFontSize = 24;
+    addChildComponent(newsFeed);
+    newsFeed.setVisible(processor.newsFeedEnabled);
 
     // 10. The background.
     backgroundImage = resources::background();
@@ -341,6 +348,8 @@ void KX_Kelvane_Window::resized()
     place(kDelete, pm.getRight() + 2 * side);
     place(kReset, pm.getX() - 2 * side);
     place(kRandomise, pm.getX() - 3 * side);
+    if (processor.newsFeedEnabled)
+        newsFeed.setBounds(barButtons[kDelete]->getRight() - 20, 0, 80, 80);
 
     versionLabel.setFont(juce::Font(resources::regularTypeface()).withHeight(10.0f));
     versionLabel.setBounds(kVersionLabel.toRectangle());
@@ -527,6 +536,8 @@ void KX_Kelvane_Window::refreshFromProcessor()
 
     updateAlgorithmLabels(false);
     updateReadout();
+    if (processor.newsFeedEnabled)
+        newsFeed.syncNewsFeed(processor.getNewsFeed());
 
     // A host restored a state (or undid) while the editor is open.
     const auto generation = processor.stateGeneration.load();

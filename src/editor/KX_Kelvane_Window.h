@@ -5,6 +5,7 @@
 #include "editor/KX_ComboBox.h"
 #include "editor/KX_PresetMenu.h"
 #include "editor/SettingsWindow.h"
+#include "news/KX_NewsFeedComponent.h"
 #include "ui/FilmStripKnob.h"
 #include "ui/KX_ImageButton.h"
 #include "ui/KX_ScaledImage.h"
@@ -87,6 +88,7 @@ public:
     juce::Component* getOpenDialog() const;
     KX_NewAboutComponent& getAboutBox() { return aboutBox; }
     KX_SettingsWindow& getSettingsWindow() { return settingsWindow; }
+    const KX_NewsFeedComponent& getNewsBell() const { return newsFeed; }
 
 private:
     void knobGestureStarted(FilmStripKnob& knob) override;
@@ -120,6 +122,7 @@ private:
     std::array<std::unique_ptr<FilmStripKnob>, editorlayout::kNumKnobs> knobs;
     std::array<std::unique_ptr<KX_ImageButton>, editorlayout::kNumSwitches> switches;
     KX_SwappableImage param1Plate, param2Plate;
+    KX_NewsFeedComponent newsFeed;
     juce::String currentPresetName;
     juce::Random random;
     juce::Random algorithmRandom;
