@@ -3,7 +3,6 @@
 #include "Drawing.h"
 #include "Palette.h"
 #include "PanelLayout.h"
-#include "resources/Typefaces.h"
 
 #include <cmath>
 
@@ -13,11 +12,6 @@ namespace tessmark::art
 namespace
 {
 constexpr float topBarHeight = 82.0f;
-
-juce::Rectangle<float> toFloat(juce::Rectangle<int> r)
-{
-    return r.toFloat();
-}
 
 void drawPanel(juce::Graphics& g)
 {
@@ -45,7 +39,7 @@ void drawTopBar(juce::Graphics& g)
 
     // The preset name sits in a sunken field.
     juce::Path field;
-    const auto fieldArea = toFloat(layout::presetMenu).reduced(2.0f, 4.0f);
+    const auto fieldArea = layout::presetMenu.toFloat().reduced(2.0f, 4.0f);
     field.addRoundedRectangle(fieldArea, 9.0f);
     g.setColour(juce::Colour(0xfff7f3e8));
     g.fillPath(field);
@@ -56,8 +50,10 @@ void drawTopBar(juce::Graphics& g)
     // Each preset-bar glyph gets a shallow key cap.
     for (int x : layout::presetButtonX)
     {
-        const auto key =
-            juce::Rectangle<float>(static_cast<float>(x), 14.0f, 54.0f, 54.0f).reduced(5.0f, 6.0f);
+        const auto key = juce::Rectangle<int>(x, layout::presetMenu.getY(), layout::presetButtonSize,
+                                              layout::presetButtonSize)
+                             .toFloat()
+                             .reduced(5.0f, 6.0f);
         juce::Path cap;
         cap.addRoundedRectangle(key, 9.0f);
         g.setGradientFill(juce::ColourGradient(juce::Colour(0xfff4efe2), 0.0f, key.getY(),
@@ -69,7 +65,10 @@ void drawTopBar(juce::Graphics& g)
 
     // The maker's name, printed at the bar's free right end.
     g.setColour(palette::ink.withAlpha(0.6f));
-    drawCentredText(g, "TESSMARK", captionFont(20.0f), {1110.0f, 24.0f, 166.0f, 34.0f});
+    const auto rightEnd = juce::Rectangle<int>(layout::newsBell.getRight(), layout::presetMenu.getY(),
+                                               layout::width - 24 - layout::newsBell.getRight(),
+                                               layout::presetMenu.getHeight());
+    drawCentredText(g, "TESSMARK", captionFont(20.0f), rightEnd.toFloat());
 }
 
 /** A tray sunk into the panel; trays run off the window's edges, so only their inner edges show. */
@@ -155,7 +154,7 @@ void drawAlgorithmGroup(juce::Graphics& g)
     drawGroupTitle(g, {42.0f, titleY}, 474.0f, "ALGORITHM");
 
     // The display window behind the algorithm label, its menu and the value readout.
-    const auto window = toFloat(layout::algoLabel.getUnion(layout::paramLabel)).expanded(16.0f, 12.0f);
+    const auto window = layout::algoLabel.getUnion(layout::paramLabel).toFloat().expanded(16.0f, 12.0f);
     juce::Path glass;
     glass.addRoundedRectangle(window, 10.0f);
     dropShadow(g, glass, juce::Colour(0x40ffffff), 2, {0, 2});
@@ -170,7 +169,7 @@ void drawAlgorithmGroup(juce::Graphics& g)
     g.strokePath(glass, juce::PathStrokeType(2.0f));
 
     // The version line is written in the window's dark ink, so it gets a cream label of its own.
-    const auto strip = toFloat(layout::versionLabel).reduced(10.0f, 3.0f);
+    const auto strip = layout::versionLabel.toFloat().reduced(10.0f, 3.0f);
     juce::Path label;
     label.addRoundedRectangle(strip, 5.0f);
     dropShadow(g, label, juce::Colour(0x99000000), 4, {0, 2});
