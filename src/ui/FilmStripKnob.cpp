@@ -51,7 +51,6 @@ FilmStripKnob::~FilmStripKnob()
 {
     getValueObject().removeListener(&valueWatcher);
     removeKeyListener(this);
-    juce::PopupMenu::dismissAllActiveMenus();
     popupEditor.reset();
     contextMenu.reset();
 }
@@ -176,7 +175,8 @@ juce::String FilmStripKnob::getTextFromValue(double value)
 
 juce::String FilmStripKnob::getEditableTextFromValue(double value) const
 {
-    return editableParameterText(*parameter, static_cast<float>(value));
+    return editableParameterText(*parameter, static_cast<float>(value),
+                                 KnobPopupEditorComponent::kMaxCharacters);
 }
 
 bool FilmStripKnob::keyPressed(const juce::KeyPress&, juce::Component*)
@@ -186,7 +186,11 @@ bool FilmStripKnob::keyPressed(const juce::KeyPress&, juce::Component*)
 
 bool FilmStripKnob::keyPressed(const juce::KeyPress& key)
 {
-    // JUCE's slider steps the value on arrow keys without announcing a drag; make each step a gesture.
+    // JUCE's slider steps the value on the arrow keys without announcing a drag; make each step a gesture.
+    const bool arrow = key.isKeyCode(juce::KeyPress::upKey) || key.isKeyCode(juce::KeyPress::downKey) ||
+                       key.isKeyCode(juce::KeyPress::leftKey) || key.isKeyCode(juce::KeyPress::rightKey);
+    if (!arrow || key.getModifiers().isAnyModifierKeyDown())
+        return juce::Slider::keyPressed(key);
     juce::Slider::ScopedDragNotification gesture(*this);
     return juce::Slider::keyPressed(key);
 }

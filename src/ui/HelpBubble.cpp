@@ -1,5 +1,7 @@
 #include "ui/HelpBubble.h"
 
+#include "resources/Typefaces.h"
+
 namespace tessmark
 {
 namespace
@@ -11,7 +13,7 @@ constexpr float kLineHeightFactor = 1.6f;
 
 HelpBubbleComponent::HelpBubbleComponent(juce::Component& ownerControl, float fontHeight,
                                          int allowedPlacement)
-    : owner(ownerControl), font(fontHeight)
+    : owner(ownerControl), font(juce::Font(resources::regularTypeface()).withHeight(fontHeight))
 {
     setAlwaysOnTop(true);
     setAllowedPlacement(allowedPlacement);

@@ -7,9 +7,10 @@
 namespace tessmark
 {
 
-/** The small rounded bubble that carries a control's help text. Its frame comes from the look and feel
-    (drawBubble); the text is drawn in the owner's TooltipWindow::textColourId colour, so a control (or
-    its parents) decides the colour without touching the look and feel. */
+/** The small rounded bubble that carries a control's help text, in the editor's regular text face. Its
+    frame comes from the look and feel (drawBubble); the text is drawn in the owner's
+   TooltipWindow::textColourId colour, so a control (or its parents) decides the colour without touching the
+   look and feel. */
 class HelpBubbleComponent : public juce::BubbleComponent
 {
 public:

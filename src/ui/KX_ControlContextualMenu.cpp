@@ -20,7 +20,13 @@ KX_ControlContextualMenu::KX_ControlContextualMenu(KX_FloatParameterBase* boundP
     setAccessible(false);
 }
 
-KX_ControlContextualMenu::~KX_ControlContextualMenu() = default;
+KX_ControlContextualMenu::~KX_ControlContextualMenu()
+{
+    // JUCE leaves a menu open when its target goes; close ours (it is the one open then, menus being
+    // modal) rather than leave it pointing at nothing.
+    if (menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
 
 void KX_ControlContextualMenu::show()
 {
@@ -37,11 +43,13 @@ void KX_ControlContextualMenu::show()
     auto options = juce::PopupMenu::Options();
     if (auto* control = getParentComponent())
         options = options.withTargetComponent(control);
+    menuOpen = true;
     menu.showMenuAsync(options, juce::ModalCallbackFunction::forComponent(menuFinished, this));
 }
 
 void KX_ControlContextualMenu::handleMenuResult(int itemId)
 {
+    menuOpen = false;
     if (parameter == nullptr)
         return;
     if (itemId == lockItem)

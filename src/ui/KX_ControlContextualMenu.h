@@ -35,6 +35,8 @@ public:
     bool unlockAllRequested = false;
 
 private:
+    bool menuOpen = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KX_ControlContextualMenu)
 };
 

@@ -9,7 +9,7 @@ namespace tessmark
 namespace
 {
 constexpr float kReadBackTolerance = 1.0e-4f; // of the knob's travel
-constexpr int kMaxDecimals = 3;
+constexpr int kMaxDecimals = 6;
 // Texts that are not in the range's units (Time reads milliseconds, up to effectively endless decays)
 // are searched for between these bounds.
 constexpr double kSearchLowest = 1.0e-3;
@@ -24,14 +24,28 @@ juce::String formatNumber(double number, int decimals)
     return juce::String(number, decimals);
 }
 
-float readBack(const KX_FloatParameterBase& parameter, double number, int decimals)
+struct Candidate
 {
-    return parameter.getValueForText(formatNumber(number, decimals));
-}
+    juce::String text;
+    float error = std::numeric_limits<float>::infinity();
+};
 
-bool readsBackAs(const KX_FloatParameterBase& parameter, double number, int decimals, float target)
+/** The shortest form of the number that reads back within the tolerance, else its closest form. */
+Candidate bestForm(const KX_FloatParameterBase& parameter, double number, float target, int maxLength)
 {
-    return std::abs(readBack(parameter, number, decimals) - target) <= kReadBackTolerance;
+    Candidate best;
+    for (int decimals = 0; decimals <= kMaxDecimals; ++decimals)
+    {
+        const auto text = formatNumber(number, decimals);
+        if (text.length() > maxLength && best.text.isNotEmpty())
+            break;
+        const float error = std::abs(parameter.getValueForText(text) - target);
+        if (error < best.error)
+            best = {text, error};
+        if (error <= kReadBackTolerance)
+            break;
+    }
+    return best;
 }
 
 /** The conversion only ever rises with the number over positive numbers, so halve the interval
@@ -43,7 +57,7 @@ double searchPositiveNumber(const KX_FloatParameterBase& parameter, float target
     for (int step = 0; step < kSearchSteps; ++step)
     {
         const double mid = 0.5 * (lo + hi);
-        if (readBack(parameter, std::pow(10.0, mid), 6) < target)
+        if (parameter.getValueForText(formatNumber(std::pow(10.0, mid), kMaxDecimals)) < target)
             lo = mid;
         else
             hi = mid;
@@ -52,17 +66,20 @@ double searchPositiveNumber(const KX_FloatParameterBase& parameter, float target
 }
 } // namespace
 
-juce::String editableParameterText(const KX_FloatParameterBase& parameter, float normalisedValue)
+juce::String editableParameterText(const KX_FloatParameterBase& parameter, float normalisedValue,
+                                   int maxLength)
 {
     const float target = juce::jlimit(0.0f, 1.0f, normalisedValue);
-    double number = static_cast<double>(parameter.getRange().convertFrom0to1(target));
-    if (!readsBackAs(parameter, number, kMaxDecimals + 3, target))
-        number = searchPositiveNumber(parameter, target);
-
-    for (int decimals = 0; decimals < kMaxDecimals; ++decimals)
-        if (readsBackAs(parameter, number, decimals, target))
-            return formatNumber(number, decimals);
-    return formatNumber(number, kMaxDecimals);
+    auto best = bestForm(parameter, static_cast<double>(parameter.getRange().convertFrom0to1(target)), target,
+                         maxLength);
+    if (best.error > kReadBackTolerance)
+    {
+        // Not in the range's units (Time): find the number the conversion reads as this value.
+        const auto searched = bestForm(parameter, searchPositiveNumber(parameter, target), target, maxLength);
+        if (searched.error < best.error)
+            best = searched;
+    }
+    return best.text;
 }
 
 } // namespace tessmark
