@@ -75,21 +75,21 @@ struct PlateCase
 {
     Plate plate;
     int width;
-    const char* name;
+    const char* caption;
 };
 
 constexpr std::array<PlateCase, 11> plates{{
-    {Plate::size, 121, "size"},
-    {Plate::midGain, 121, "midGain"},
-    {Plate::chirp, 121, "chirp"},
-    {Plate::bloom, 121, "bloom"},
-    {Plate::pitchA, 121, "pitchA"},
-    {Plate::freq, 121, "freq"},
-    {Plate::formant, 121, "formant"},
-    {Plate::lfCut, 120, "lfCut"},
-    {Plate::pitchB, 120, "pitchB"},
-    {Plate::bandMix, 120, "bandMix"},
-    {Plate::peak, 120, "peak"},
+    {Plate::size, 121, "SIZE"},
+    {Plate::midGain, 121, "MID GAIN"},
+    {Plate::chirp, 121, "CHIRP"},
+    {Plate::bloom, 121, "BLOOM"},
+    {Plate::pitchA, 121, "PITCH A"},
+    {Plate::freq, 121, "FREQ"},
+    {Plate::formant, 121, "FORMANT"},
+    {Plate::lfCut, 120, "LF CUT"},
+    {Plate::pitchB, 120, "PITCH B"},
+    {Plate::bandMix, 120, "BAND MIX"},
+    {Plate::peak, 120, "PEAK"},
 }};
 
 struct SwitchCase
@@ -122,7 +122,7 @@ TEST(Artwork, EveryImageHasItsSizeAndTheStripItsFrames)
             cases.push_back(
                 {juce::String("switch ") + s.name + (on ? " on" : " off"), switchImage(s.art, on), 142, 228});
     for (const auto& p : plates)
-        cases.push_back({juce::String("plate ") + p.name, plate(p.plate), p.width, 37});
+        cases.push_back({juce::String("plate ") + p.caption, plate(p.plate), p.width, 37});
 
     for (const auto& c : cases)
     {
@@ -200,14 +200,59 @@ TEST(Artwork, SwitchesAreLitWhenOnAndChangeShapeNotOnlyColour)
                 changed += std::abs(pixelAt(on, x, y).luminance() - pixelAt(off, x, y).luminance()) > 0.1f;
         EXPECT_GT(changed, whole.getWidth() * whole.getHeight() / 10);
 
-        // Both join the panel without a seam: their outer rows and columns are the panel's own pixels.
+        // Both join the panel without a seam: their outermost pixels all round are the panel's own.
         for (const auto& image : {off, on})
-            for (int i = 0; i < whole.getHeight(); i += 3)
-                for (int x : {0, whole.getWidth() - 1})
-                {
-                    const auto a = pixelAt(image, x, i), b = pixelAt(panel, s.x + x, switchY + i);
-                    ASSERT_NEAR(a.luminance(), b.luminance(), 0.02f) << "x " << x << " y " << i;
-                }
+            for (int y = 0; y < whole.getHeight(); ++y)
+                for (int x = 0; x < whole.getWidth(); ++x)
+                    if (x == 0 || y == 0 || x == whole.getWidth() - 1 || y == whole.getHeight() - 1)
+                    {
+                        const auto a = pixelAt(image, x, y), b = pixelAt(panel, s.x + x, switchY + y);
+                        ASSERT_NEAR(a.luminance(), b.luminance(), 0.02f) << "x " << x << " y " << y;
+                    }
+    }
+}
+
+/** WCAG relative luminance of a colour's RGB. */
+double relativeLuminance(double r, double g, double b)
+{
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+TEST(Artwork, TheWindowsTextsStandOutFromThePanelBehindThem)
+{
+    // Where the window writes over the background, in which ink (its dark and light colours); the
+    // contrast is that of the ink against the panel's mean luminance there.
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> area;
+        juce::Colour ink;
+    };
+    const std::array<Case, 7> cases{{
+        {"logo", {24, 24, 185, 34}, juce::Colour(0xff313030)},
+        {"preset name", {445, 24, 410, 34}, juce::Colour(0xff1b1b1b)},
+        {"preset-bar glyph", {275, 26, 30, 30}, juce::Colour(0xff1b1b1b)},
+        {"news bell", {1045, 28, 24, 24}, juce::Colour(0xff1b1b1b)},
+        {"version", {60, 348, 396, 20}, juce::Colour(0xff1b1b1b)},
+        {"algorithm label and menu", {58, 248, 400, 34}, juce::Colour(0xffe1e1e3)},
+        {"value readout", {58, 286, 400, 34}, juce::Colour(0xffe1e1e3)},
+    }};
+    const auto panel = background();
+    for (const auto& c : cases)
+    {
+        double sum = 0.0;
+        for (int y = c.area.getY(); y < c.area.getBottom(); ++y)
+            for (int x = c.area.getX(); x < c.area.getRight(); ++x)
+            {
+                const auto p = pixelAt(panel, x, y);
+                sum += relativeLuminance(p.r, p.g, p.b);
+            }
+        const double behind = sum / (c.area.getWidth() * c.area.getHeight());
+        const double ink =
+            relativeLuminance(c.ink.getFloatRed(), c.ink.getFloatGreen(), c.ink.getFloatBlue());
+        const double contrast = (std::max(behind, ink) + 0.05) / (std::min(behind, ink) + 0.05);
+        EXPECT_GE(contrast, 7.0) << c.name;
     }
 }
 
@@ -216,7 +261,7 @@ TEST(Artwork, PlateCaptionsAreCentredAndInsideThePlate)
     std::vector<juce::Image> seen;
     for (const auto& p : plates)
     {
-        SCOPED_TRACE(p.name);
+        SCOPED_TRACE(p.caption);
         const auto image = plate(p.plate);
         // The caption's ink: bright cream pixels.
         int left = image.getWidth(), right = 0, top = image.getHeight(), bottom = 0, ink = 0;
@@ -235,6 +280,13 @@ TEST(Artwork, PlateCaptionsAreCentredAndInsideThePlate)
         EXPECT_NEAR(top, image.getHeight() - bottom, 2);
         // Tall enough to read at a third of the size: at least 12 units of capital height.
         EXPECT_GE(bottom - top, 12);
+        // The plate carries its own name: the ink is as wide as that name set in the bold face, as far as
+        // the plate has room for it.
+        juce::Font font(boldTypeface());
+        font.setHeight(24.0f);
+        font.setExtraKerningFactor(0.06f);
+        const float nameWidth = std::min(font.getStringWidthFloat(p.caption) - 0.06f * 24.0f, 108.0f);
+        EXPECT_NEAR(right - left, nameWidth, 5.0f);
 
         for (const auto& other : seen)
             EXPECT_FALSE(juce::Image(image).getPixelData() == other.getPixelData());
@@ -313,6 +365,8 @@ TEST(Typefaces, EachFaceLoadsWithTheGlyphsTheEditorDraws)
         for (auto ch : c.glyphs)
             EXPECT_TRUE(hasGlyph(*c.face, ch)) << "U+" << juce::String::toHexString((int)ch).toStdString();
     }
+    // The check itself can fail: the display face has no '#'.
+    EXPECT_FALSE(hasGlyph(*displayTypeface(), '#'));
     EXPECT_NE(boldTypeface()->getStyle(), regularTypeface()->getStyle());
     // Created once: a second call hands out the same face.
     EXPECT_EQ(regularTypeface().get(), regularTypeface().get());
@@ -346,6 +400,47 @@ struct Scene
     Plate plate1, plate2;
 };
 
+/** What the window writes over the art, in its fonts, colours and places, so that the review pictures
+    show whether the art leaves room and contrast for it. */
+void drawTextsAsTheWindowDoes(juce::Graphics& g)
+{
+    const juce::Colour dark(0xff1b1b1b), light(0xffe1e1e3);
+    auto font = [](juce::Typeface::Ptr face, float height, float kerning = 0.0f)
+    {
+        juce::Font f(face);
+        f.setHeight(height);
+        f.setExtraKerningFactor(kerning);
+        return f;
+    };
+    g.setColour(dark);
+    g.setFont(font(regularTypeface(), 24.0f));
+    g.drawText("00 - INIT", juce::Rectangle<int>(425, 14, 450, 54), juce::Justification::centred);
+    const std::array<std::pair<int, juce::juce_wchar>, 6> buttons{
+        {{263, 0xf074}, {317, 0xf01e}, {371, 0xf0d9}, {875, 0xf0da}, {929, 0xf0c7}, {983, 0xf00d}}};
+    const std::array<float, 6> heights{24.0f, 24.0f, 36.0f, 36.0f, 28.0f, 28.0f};
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        g.setFont(font(iconTypeface(), heights[i]));
+        g.drawText(juce::String::charToString(buttons[i].second),
+                   juce::Rectangle<int>(buttons[i].first, 14, 54, 54), juce::Justification::centred);
+    }
+    g.setFont(font(iconTypeface(), 24.0f));
+    g.drawText(juce::String::charToString(0xf0f3), juce::Rectangle<int>(1017, 0, 80, 80),
+               juce::Justification::centred);
+    g.setFont(font(regularTypeface(), 18.0f));
+    g.drawText("Tessmark Kelvane - v1.5.1", juce::Rectangle<int>(32, 342, 452, 32),
+               juce::Justification::centred);
+
+    g.setColour(light);
+    g.setFont(font(displayTypeface(), 26.0f, 0.1f));
+    // As a juce::Label draws: squeezed to fit its width rather than cut.
+    auto label = [&](const char* text, juce::Rectangle<int> area)
+    { g.drawFittedText(text, area.reduced(5, 1), juce::Justification::left, 1, 0.7f); };
+    label("ALGORITHM: ", {58, 248, 200, 34});
+    label("Plate 1", {258, 248, 200, 34});
+    label("TIME: 2.40 s", {58, 286, 400, 34});
+}
+
 /** The window's artwork at base size: background, eight knobs, three switches, two plates and the logo. */
 juce::Image composite(const Scene& scene)
 {
@@ -366,6 +461,7 @@ juce::Image composite(const Scene& scene)
     mark->replaceColour(juce::Colours::black, juce::Colour(0xff313030));
     mark->drawWithin(g, {24.0f, 24.0f, mark->getWidth() * 0.24f, mark->getHeight() * 0.24f},
                      juce::RectanglePlacement::centred, 1.0f);
+    drawTextsAsTheWindowDoes(g);
     return image;
 }
 
@@ -389,7 +485,7 @@ TEST(Artwork, WritesTheSetAndTheWindowCompositesForReview)
         save(switchImage(s.art, true), juce::String("switch_") + s.name + "_on");
     }
     for (const auto& p : plates)
-        save(plate(p.plate), juce::String("plate_") + p.name);
+        save(plate(p.plate), "plate_" + juce::String(p.caption).toLowerCase().replace(" ", "_"));
     save(aboutLogo(), "about_logo");
 
     // Every 16th knob frame and the last, side by side.

@@ -3,7 +3,6 @@
 #include "Drawing.h"
 #include "Palette.h"
 #include "PanelLayout.h"
-#include "resources/Typefaces.h"
 
 #include <cmath>
 
@@ -13,11 +12,6 @@ namespace tessmark::art
 namespace
 {
 constexpr float topBarHeight = 82.0f;
-
-juce::Rectangle<float> toFloat(juce::Rectangle<int> r)
-{
-    return r.toFloat();
-}
 
 void drawPanel(juce::Graphics& g)
 {
@@ -45,7 +39,7 @@ void drawTopBar(juce::Graphics& g)
 
     // The preset name sits in a sunken field.
     juce::Path field;
-    const auto fieldArea = toFloat(layout::presetMenu).reduced(2.0f, 4.0f);
+    const auto fieldArea = layout::presetMenu.toFloat().reduced(2.0f, 4.0f);
     field.addRoundedRectangle(fieldArea, 9.0f);
     g.setColour(juce::Colour(0xfff7f3e8));
     g.fillPath(field);
@@ -56,8 +50,10 @@ void drawTopBar(juce::Graphics& g)
     // Each preset-bar glyph gets a shallow key cap.
     for (int x : layout::presetButtonX)
     {
-        const auto key =
-            juce::Rectangle<float>(static_cast<float>(x), 14.0f, 54.0f, 54.0f).reduced(5.0f, 6.0f);
+        const auto key = juce::Rectangle<int>(x, layout::presetMenu.getY(), layout::presetButtonSize,
+                                              layout::presetButtonSize)
+                             .toFloat()
+                             .reduced(5.0f, 6.0f);
         juce::Path cap;
         cap.addRoundedRectangle(key, 9.0f);
         g.setGradientFill(juce::ColourGradient(juce::Colour(0xfff4efe2), 0.0f, key.getY(),
@@ -67,49 +63,124 @@ void drawTopBar(juce::Graphics& g)
         g.strokePath(cap, juce::PathStrokeType(1.5f));
     }
 
-    const auto font = captionFont(17.0f);
-    g.setColour(palette::ink.withAlpha(0.55f));
-    drawCentredText(g, "STEREO REVERB", font, {1100.0f, 24.0f, 176.0f, 34.0f});
+    // The maker's name, printed at the bar's free right end.
+    g.setColour(palette::ink.withAlpha(0.6f));
+    const auto rightEnd = juce::Rectangle<int>(layout::newsBell.getRight(), layout::presetMenu.getY(),
+                                               layout::width - 24 - layout::newsBell.getRight(),
+                                               layout::presetMenu.getHeight());
+    drawCentredText(g, "TESSMARK", captionFont(20.0f), rightEnd.toFloat());
 }
 
-/** A section sunk into the panel. */
-void drawRecess(juce::Graphics& g, juce::Rectangle<float> area, float corner)
+/** A tray sunk into the panel; trays run off the window's edges, so only their inner edges show. */
+void drawTray(juce::Graphics& g, juce::Rectangle<float> area)
 {
-    juce::Path recess;
-    recess.addRoundedRectangle(area, corner);
-    g.setColour(palette::recess);
-    g.fillPath(recess);
-    innerShadow(g, recess, juce::Colour(0x99000000), 10, {0, 3});
-    g.setColour(palette::cream.withAlpha(0.07f));
-    g.strokePath(recess, juce::PathStrokeType(1.5f), juce::AffineTransform::translation(0.0f, 1.5f));
+    juce::Path tray;
+    tray.addRoundedRectangle(area, 18.0f);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff252a26), 0.0f, area.getY(),
+                                           juce::Colour(0xff1f2320), 0.0f,
+                                           juce::jmin(area.getBottom(), 896.0f), false));
+    g.fillPath(tray);
+    innerShadow(g, tray, juce::Colour(0xcc000000), 14, {0, 5});
+    g.setColour(palette::cream.withAlpha(0.09f));
+    g.strokePath(tray, juce::PathStrokeType(1.5f), juce::AffineTransform::translation(0.0f, 1.5f));
 }
 
-void drawAlgorithmSection(juce::Graphics& g)
+/** A group's title, engraved, with a fine rule running on to the group's right edge. */
+void drawGroupTitle(juce::Graphics& g, juce::Point<float> at, float right, const juce::String& title)
 {
-    drawRecess(g, {24.0f, 196.0f, 468.0f, 410.0f}, 16.0f);
+    const auto font = captionFont(21.0f);
+    const float width = textWidth(title, font);
+    const juce::Rectangle<float> line(at.x, at.y, width, 26.0f);
+    drawEngravedText(g, title, font, line, palette::cream.withAlpha(0.62f));
+    const float ruleX = line.getRight() + 14.0f;
+    const float ruleY = line.getCentreY();
+    g.setColour(palette::shadow.withAlpha(0.7f));
+    g.fillRect(juce::Rectangle<float>(ruleX, ruleY - 1.5f, right - ruleX, 1.5f));
+    g.setColour(palette::cream.withAlpha(0.22f));
+    g.fillRect(juce::Rectangle<float>(ruleX, ruleY, right - ruleX, 1.5f));
+}
+
+// The panel's three groups: the algorithm column on the left, the knob field on the right, the switch
+// row across the bottom.
+constexpr float titleY = 118.0f;
+const juce::Rectangle<float> algorithmTray{-40.0f, 98.0f, 556.0f, 512.0f};
+const juce::Rectangle<float> knobTray{552.0f, 98.0f, 800.0f, 512.0f};
+const juce::Rectangle<float> switchTray{-40.0f, 628.0f, 1380.0f, 320.0f};
+
+/** A reverb's echogram as a printed motif: a few early reflections, then a dense tail that dies away. */
+void drawEchogram(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    juce::Random random(1964); // fixed, so every build draws the same picture
+    const float base = area.getBottom();
+    const float tallest = area.getHeight();
+    auto bar = [&](float x, float h, float alpha)
+    {
+        g.setColour(palette::cream.withAlpha(alpha));
+        g.fillRect(juce::Rectangle<float>(x, base - h, 3.0f, h));
+    };
+
+    // The direct sound and the first reflections.
+    bar(area.getX(), tallest, 0.5f);
+    constexpr float early[][2] = {
+        {0.05f, 0.62f}, {0.085f, 0.48f}, {0.12f, 0.55f}, {0.15f, 0.38f}, {0.18f, 0.44f}};
+    for (const auto& e : early)
+        bar(area.getX() + e[0] * area.getWidth(), e[1] * tallest, 0.4f);
+
+    // The diffuse tail: ever denser, ever weaker.
+    juce::Path envelope;
+    const float tailStart = area.getX() + 0.21f * area.getWidth();
+    for (float x = tailStart; x < area.getRight(); x += 5.0f)
+    {
+        const float t = (x - tailStart) / (area.getRight() - tailStart);
+        const float level = 0.5f * std::exp(-3.2f * t);
+        const float h = juce::jmax(2.0f, tallest * level * (0.45f + 0.55f * random.nextFloat()));
+        bar(x, h, 0.26f);
+        const auto p = juce::Point<float>(x + 1.5f, base - tallest * level);
+        if (envelope.isEmpty())
+            envelope.startNewSubPath(p);
+        else
+            envelope.lineTo(p);
+    }
+    g.setColour(palette::accent.withAlpha(0.75f));
+    g.strokePath(envelope,
+                 juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    g.setColour(palette::cream.withAlpha(0.35f));
+    g.fillRect(juce::Rectangle<float>(area.getX(), base, area.getWidth(), 2.0f));
+}
+
+void drawAlgorithmGroup(juce::Graphics& g)
+{
+    drawGroupTitle(g, {42.0f, titleY}, 474.0f, "ALGORITHM");
 
     // The display window behind the algorithm label, its menu and the value readout.
-    const auto window = toFloat(layout::algoLabel.getUnion(layout::paramLabel)).expanded(16.0f, 12.0f);
+    const auto window = layout::algoLabel.getUnion(layout::paramLabel).toFloat().expanded(16.0f, 12.0f);
     juce::Path glass;
     glass.addRoundedRectangle(window, 10.0f);
+    dropShadow(g, glass, juce::Colour(0x40ffffff), 2, {0, 2});
     g.setColour(palette::display);
     g.fillPath(glass);
     innerShadow(g, glass, juce::Colour(0xff000000), 12, {0, 4});
-    g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.05f), 0.0f, window.getY(),
+    g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.06f), 0.0f, window.getY(),
                                            juce::Colours::white.withAlpha(0.0f), 0.0f, window.getCentreY(),
                                            false));
     g.fillPath(glass);
-    g.setColour(juce::Colour(0xff4a514b));
+    g.setColour(juce::Colour(0xff090a09));
     g.strokePath(glass, juce::PathStrokeType(2.0f));
 
-    // The version line is written in the window's dark ink, so it gets a cream strip.
-    const auto strip = toFloat(layout::versionLabel).reduced(8.0f, 3.0f);
+    // The version line is written in the window's dark ink, so it gets a cream label of its own.
+    const auto strip = layout::versionLabel.toFloat().reduced(10.0f, 3.0f);
     juce::Path label;
-    label.addRoundedRectangle(strip, 6.0f);
-    g.setColour(palette::creamDeep);
+    label.addRoundedRectangle(strip, 5.0f);
+    dropShadow(g, label, juce::Colour(0x99000000), 4, {0, 2});
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffe4dbc4), 0.0f, strip.getY(), palette::creamDeep,
+                                           0.0f, strip.getBottom(), false));
     g.fillPath(label);
-    g.setColour(palette::shadow.withAlpha(0.6f));
-    g.strokePath(label, juce::PathStrokeType(1.2f));
+
+    const juce::Rectangle<float> motif(60.0f, 412.0f, 396.0f, 128.0f);
+    drawEchogram(g, motif);
+    drawEngravedText(g, "STEREO ALGORITHMIC REVERB", captionFont(19.0f), {42.0f, 556.0f, 432.0f, 28.0f},
+                     palette::cream.withAlpha(0.55f));
 }
 
 /** Dots around a knob that mark its travel: bigger at both ends and at the centre. */
@@ -122,15 +193,15 @@ void drawKnobScale(juce::Graphics& g, juce::Point<float> centre)
         const float angle = juce::degreesToRadians(-135.0f + 270.0f * static_cast<float>(i) / (dots - 1));
         const auto p = centre.getPointOnCircumference(radius, angle);
         const bool major = i == 0 || i == dots - 1 || i == dots / 2;
-        const float size = major ? 5.0f : 3.5f;
-        g.setColour(palette::cream.withAlpha(major ? 0.7f : 0.45f));
+        const float size = major ? 5.5f : 4.0f;
+        g.setColour(palette::cream.withAlpha(major ? 0.75f : 0.45f));
         g.fillEllipse(juce::Rectangle<float>(size, size).withCentre(p));
     }
 }
 
-void drawKnobField(juce::Graphics& g)
+void drawKnobGroup(juce::Graphics& g)
 {
-    drawRecess(g, {572.0f, 196.0f, 716.0f, 410.0f}, 16.0f);
+    drawGroupTitle(g, {594.0f, titleY}, 1281.0f, "REVERB");
     for (const auto& knob : layout::knobs)
     {
         const auto frame =
@@ -141,9 +212,10 @@ void drawKnobField(juce::Graphics& g)
     }
 }
 
-void drawSwitchRow(juce::Graphics& g)
+void drawTrays(juce::Graphics& g)
 {
-    drawRecess(g, {24.0f, 632.0f, 1264.0f, 252.0f}, 16.0f);
+    for (const auto& tray : {algorithmTray, knobTray, switchTray})
+        drawTray(g, tray);
 }
 
 } // namespace
@@ -153,9 +225,9 @@ juce::Image drawBackground()
     auto image = blankImage(layout::width, layout::height, false);
     juce::Graphics g(image);
     drawPanel(g);
-    drawAlgorithmSection(g);
-    drawKnobField(g);
-    drawSwitchRow(g);
+    drawTrays(g);
+    drawAlgorithmGroup(g);
+    drawKnobGroup(g);
     drawTopBar(g);
     return image;
 }

@@ -104,11 +104,12 @@ void drawCaptionPlate(juce::Graphics& g, juce::Rectangle<float> bounds, const ju
     g.setColour(palette::shadow.withAlpha(0.7f));
     g.drawRoundedRectangle(body, 6.0f, 1.2f);
 
-    // Long names shrink to fit, never below what stays readable at a third of the size.
-    auto font = captionFont(23.0f);
-    const float room = body.getWidth() - 12.0f;
-    const float width = textWidth(caption, font);
-    if (width > room)
+    // One size and spacing for every plate; only a name too long for it shrinks, never below what stays
+    // readable at a third of the size.
+    auto font = captionFont(24.0f);
+    font.setExtraKerningFactor(0.06f);
+    const float room = body.getWidth() - 10.0f;
+    if (const float width = textWidth(caption, font); width > room)
         font.setHeight(juce::jmax(18.0f, font.getHeight() * room / width));
     g.setColour(palette::cream);
     drawCentredText(g, caption, font, body.translated(0.0f, 0.5f));

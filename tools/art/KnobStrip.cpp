@@ -14,7 +14,7 @@ constexpr float startAngle = -135.0f;
 constexpr float sweep = 270.0f;
 constexpr float arcRadius = 44.0f;
 constexpr float arcWidth = 7.0f;
-constexpr float capRadius = 33.0f;
+constexpr float capRadius = 34.0f;
 
 juce::Path arc(juce::Point<float> centre, float fromDegrees, float toDegrees)
 {
@@ -60,6 +60,13 @@ void drawFrame(juce::Graphics& g, float value)
     g.fillEllipse(juce::Rectangle<float>(face * 2.0f, face * 2.0f).withCentre(c));
     g.setColour(juce::Colours::black.withAlpha(0.5f));
     g.drawEllipse(juce::Rectangle<float>(capRadius * 2.0f, capRadius * 2.0f).withCentre(c), 1.2f);
+    // The rim catches the light along its upper left edge.
+    juce::Path rim;
+    rim.addCentredArc(c.x, c.y, capRadius - 1.5f, capRadius - 1.5f, 0.0f, juce::degreesToRadians(-100.0f),
+                      juce::degreesToRadians(10.0f), true);
+    g.setColour(juce::Colours::white.withAlpha(0.14f));
+    g.strokePath(rim,
+                 juce::PathStrokeType(1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     // The pointer.
     const auto inner = c.getPointOnCircumference(12.0f, juce::degreesToRadians(angle));

@@ -29,10 +29,10 @@ juce::Path wordMark()
     return path;
 }
 
-juce::Path fitted(juce::Rectangle<float> area)
+juce::Path fitted(juce::Rectangle<float> area, juce::Justification justification)
 {
     auto path = wordMark();
-    path.applyTransform(path.getTransformToScaleToFit(area, true, juce::Justification::centred));
+    path.applyTransform(path.getTransformToScaleToFit(area, true, justification));
     return path;
 }
 
@@ -73,7 +73,9 @@ juce::String svgPathData(const juce::Path& path)
 
 juce::String drawLogoSvg()
 {
-    const auto path = fitted(juce::Rectangle<float>(viewWidth, viewHeight).reduced(4.0f));
+    // Set flush left, so that the word starts where the window puts the logo, in line with the panel below.
+    const auto path =
+        fitted(juce::Rectangle<float>(viewWidth, viewHeight).reduced(4.0f), juce::Justification::centredLeft);
     juce::String svg;
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << documentWidth
@@ -89,7 +91,7 @@ juce::Image drawAboutLogo()
     auto image = blankImage(165, 32);
     juce::Graphics g(image);
     g.setColour(palette::cream);
-    g.fillPath(fitted(juce::Rectangle<float>(165.0f, 32.0f).reduced(2.0f)));
+    g.fillPath(fitted(juce::Rectangle<float>(165.0f, 32.0f).reduced(2.0f), juce::Justification::centred));
     return image;
 }
 

@@ -7,6 +7,7 @@
 #include "Background.h"
 #include "KnobStrip.h"
 #include "Logo.h"
+#include "PanelLayout.h"
 #include "Plates.h"
 #include "Switches.h"
 
@@ -35,18 +36,17 @@ struct PlateArt
 {
     const char* file;
     const char* caption;
-    int width;
+    bool param1; // under the Param 1 knob, else Param 2
 };
 
-// The eleven plates under the Param 1 (121 wide) and Param 2 (120 wide) knobs, named as the algorithms
-// name those parameters.
+// The eleven plates under the Param 1 and Param 2 knobs, named as the algorithms name those parameters.
 constexpr PlateArt plates[] = {
-    {"plate_size.png", "SIZE", 121},       {"plate_mid_gain.png", "MID GAIN", 121},
-    {"plate_chirp.png", "CHIRP", 121},     {"plate_bloom.png", "BLOOM", 121},
-    {"plate_pitch_a.png", "PITCH A", 121}, {"plate_freq.png", "FREQ", 121},
-    {"plate_formant.png", "FORMANT", 121}, {"plate_lf_cut.png", "LF CUT", 120},
-    {"plate_pitch_b.png", "PITCH B", 120}, {"plate_band_mix.png", "BAND MIX", 120},
-    {"plate_peak.png", "PEAK", 120},
+    {"plate_size.png", "SIZE", true},        {"plate_mid_gain.png", "MID GAIN", true},
+    {"plate_chirp.png", "CHIRP", true},      {"plate_bloom.png", "BLOOM", true},
+    {"plate_pitch_a.png", "PITCH A", true},  {"plate_freq.png", "FREQ", true},
+    {"plate_formant.png", "FORMANT", true},  {"plate_lf_cut.png", "LF CUT", false},
+    {"plate_pitch_b.png", "PITCH B", false}, {"plate_band_mix.png", "BAND MIX", false},
+    {"plate_peak.png", "PEAK", false},
 };
 
 struct SwitchArt
@@ -70,7 +70,9 @@ bool writeArtSet(const juce::File& dir)
             ok &= writePng(dir.getChildFile(name), drawSwitch(background, i, switches[i].caption, on));
         }
     for (const auto& plate : plates)
-        ok &= writePng(dir.getChildFile(plate.file), drawPlate(plate.caption, plate.width));
+        ok &= writePng(
+            dir.getChildFile(plate.file),
+            drawPlate(plate.caption, (plate.param1 ? layout::param1Plate : layout::param2Plate).getWidth()));
     ok &= writeText(dir.getChildFile("logo.svg"), drawLogoSvg());
     ok &= writePng(dir.getChildFile("about_logo.png"), drawAboutLogo());
     return ok;

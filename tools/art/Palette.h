@@ -7,10 +7,8 @@ namespace tessmark::art::palette
 
 // The look and feel's own pair (dark panel, cream ink) and one warm accent for everything that is on:
 // knob arcs, switch lamps.
-inline const juce::Colour panel{0xff2b302c};
 inline const juce::Colour panelTop{0xff323833};
 inline const juce::Colour panelBottom{0xff262a27};
-inline const juce::Colour recess{0xff232724};
 inline const juce::Colour display{0xff111311};
 inline const juce::Colour shadow{0xff0b0d0b};
 inline const juce::Colour cream{0xffe8e0cb};

@@ -12,14 +12,12 @@ namespace tessmark::art::layout
 inline constexpr int width = 1300;
 inline constexpr int height = 896;
 
-inline const juce::Rectangle<int> logo{24, 24, 206, 58};
 inline const juce::Rectangle<int> presetMenu{425, 14, 450, 54};
-inline constexpr std::array<int, 6> presetButtonX{263, 317, 371, 875, 929, 983}; // y 14, 54 x 54
+inline constexpr std::array<int, 6> presetButtonX{263, 317, 371, 875, 929, 983}; // at the menu's y
 inline constexpr int presetButtonSize = 54;
 inline const juce::Rectangle<int> newsBell{1017, 0, 80, 80};
 
 inline const juce::Rectangle<int> algoLabel{58, 248, 200, 34};
-inline const juce::Rectangle<int> algoMenu{258, 248, 200, 34};
 inline const juce::Rectangle<int> paramLabel{58, 286, 400, 34};
 inline const juce::Rectangle<int> versionLabel{32, 342, 452, 32};
 

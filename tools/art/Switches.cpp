@@ -11,7 +11,7 @@ namespace
 {
 constexpr float w = layout::switchWidth;
 const juce::Point<float> lampCentre{w * 0.5f, 38.0f};
-constexpr float lampRadius = 15.0f;
+constexpr float lampRadius = 16.0f;
 const juce::Rectangle<float> slot{w * 0.5f - 30.0f, 74.0f, 60.0f, 108.0f};
 const juce::Rectangle<float> captionArea{0.0f, 188.0f, w, 34.0f};
 
@@ -29,7 +29,7 @@ void drawLamp(juce::Graphics& g, bool on)
     const auto lens = juce::Rectangle<float>(lampRadius * 2.0f, lampRadius * 2.0f).withCentre(lampCentre);
     if (on)
     {
-        radialGlow(g, lampCentre, lampRadius * 3.2f, palette::accent.withAlpha(0.55f));
+        radialGlow(g, lampCentre, lampRadius * 2.3f, palette::accent.withAlpha(0.6f));
         juce::ColourGradient hot(palette::accentHot, lampCentre, palette::accent,
                                  lampCentre.translated(lampRadius, 0.0f), true);
         g.setGradientFill(hot);
@@ -47,6 +47,14 @@ void drawLamp(juce::Graphics& g, bool on)
 
 void drawToggle(juce::Graphics& g, bool on)
 {
+    // A bezel around the slot, lit from above.
+    juce::Path bezel;
+    bezel.addRoundedRectangle(slot.expanded(5.0f), 16.0f);
+    dropShadow(g, bezel, juce::Colour(0x99000000), 6, {0, 3});
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff454b45), 0.0f, slot.getY() - 5.0f,
+                                           juce::Colour(0xff1e211e), 0.0f, slot.getBottom() + 5.0f, false));
+    g.fillPath(bezel);
+
     juce::Path slotPath;
     slotPath.addRoundedRectangle(slot, 12.0f);
     g.setColour(juce::Colour(0xff141614));
@@ -54,6 +62,15 @@ void drawToggle(juce::Graphics& g, bool on)
     innerShadow(g, slotPath, juce::Colours::black, 8, {0, 3});
     g.setColour(palette::cream.withAlpha(0.12f));
     g.strokePath(slotPath, juce::PathStrokeType(1.5f), juce::AffineTransform::translation(0.0f, 1.5f));
+
+    // Slid up, the cap uncovers a lit flag in the slot; slid down, only the dark slot shows.
+    if (on)
+    {
+        const auto flag = slot.withTrimmedTop(slot.getHeight() * 0.5f + 14.0f).reduced(12.0f, 10.0f);
+        radialGlow(g, flag.getCentre(), 30.0f, palette::accent.withAlpha(0.35f));
+        g.setColour(palette::accent);
+        g.fillRoundedRectangle(flag, 4.0f);
+    }
 
     // The cap slides to the top when on and rests at the bottom when off.
     const float capHeight = 54.0f;
@@ -90,7 +107,7 @@ juce::Image drawSwitch(const juce::Image& background, int index, const juce::Str
 
     drawLamp(g, on);
     drawToggle(g, on);
-    drawEngravedText(g, caption, captionFont(24.0f), captionArea, palette::cream);
+    drawEngravedText(g, caption, captionFont(26.0f), captionArea, palette::cream);
     return image;
 }
 
