@@ -733,16 +733,25 @@ void KX_Kelvane_Window::deletePreset(const juce::File& file)
 
 void KX_Kelvane_Window::revertPreset()
 {
-    showAlert("Revert preset", "Do you want to discard your changes and reload the preset?",
-              [this]
+    // The file the sound came from; after a host's state, the listed preset of its name.
+    auto& catalogue = presetMenu.catalogue;
+    juce::File file(processor.loadedPresetPath);
+    if (!juce::File::isAbsolutePath(processor.loadedPresetPath) || !file.existsAsFile())
+        file = juce::File::isAbsolutePath(catalogue.paths[catalogue.currentIndex])
+                   ? juce::File(catalogue.paths[catalogue.currentIndex])
+                   : juce::File();
+    if (file == juce::File() || !file.existsAsFile())
+        return;
+
+    const auto path = file.getFullPathName();
+    showAlert("Revert preset",
+              "Do you want to discard your changes and reload " + file.getFileNameWithoutExtension() + "?",
+              [this, path]
               {
-                  auto& catalogue = presetMenu.catalogue;
-                  catalogue.rebuildCatalogue(processor.getSettings().presetsPath);
-                  const int index = catalogue.indexOfPath(processor.loadedPresetPath);
-                  if (index < 0)
+                  if (!processor.loadPresetFile(juce::File(path)))
                       return;
-                  catalogue.currentIndex = index;
-                  catalogue.revertPreset();
+                  processor.getSettings().presetModified = false;
+                  presetMenu.catalogue.modified = false;
                   seenStateGeneration = processor.stateGeneration.load();
                   syncPresetMenu();
               });
@@ -820,13 +829,6 @@ void KX_Kelvane_Window::handleLogoMenu(int itemId)
             juce::URL(address).launchInDefaultBrowser();
         break;
     }
-}
-
-juce::Component* KX_Kelvane_Window::getOpenDialog() const
-{
-    if (openAlert != nullptr)
-        return openAlert.getComponent();
-    return nullptr;
 }
 
 } // namespace tessmark

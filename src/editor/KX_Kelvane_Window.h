@@ -85,7 +85,6 @@ public:
     const KX_SwappableImage& getPlate(int which) const { return which == 0 ? param1Plate : param2Plate; }
     const juce::String& getParam1Prefix() const { return param1Prefix; }
     const juce::String& getParam2Prefix() const { return param2Prefix; }
-    juce::Component* getOpenDialog() const;
     KX_NewAboutComponent& getAboutBox() { return aboutBox; }
     KX_SettingsWindow& getSettingsWindow() { return settingsWindow; }
     const KX_NewsFeedComponent& getNewsBell() const { return newsFeed; }

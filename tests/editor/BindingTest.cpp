@@ -202,7 +202,14 @@ TEST(EditorBinding, RandomiseRespectsLocksAndLeavesTheSwitches)
     for (const int kept : {kHQ, kActive, kFreeze, kLimit, kPreDelay, kMix})
         EXPECT_EQ(host.of(kept), "") << kParameterSpecs[kept].id;
     EXPECT_TRUE(f.modified());
+
+    // The readout empties at once; the next tick shows the last parameter randomise wrote (Param 2, as
+    // Mix is locked).
+    window.randomise();
     EXPECT_EQ(window.getParamLabel().getText(), "");
+    f.tick();
+    EXPECT_TRUE(window.getParamLabel().getText().startsWith(window.getParam2Prefix()))
+        << window.getParamLabel().getText();
 
     // Unlock All from any knob clears every lock within one tick.
     window.getKnob(3).contextMenu->handleMenuResult(KX_ControlContextualMenu::unlockAllItem);

@@ -306,3 +306,41 @@ TEST(PresetBar, ClosingWithAMenuOrDialogOpenIsSafe)
         EXPECT_EQ(f.presetText(), "Big Hall");
     }
 }
+
+TEST(PresetBar, APresetThatIsNotListedSelectsNothing)
+{
+    // Without "00 - INIT" nothing is loaded at start: no other preset's name may show, and none is
+    // loaded by opening the editor.
+    {
+        EditorFixture f({{"Halls/Big Hall.aup", 30.0f}, {"Halls/Small Hall.aup", 20.0f}});
+        f.open();
+        f.tick();
+        EXPECT_EQ(f.presetText(), "");
+        EXPECT_EQ(f.presetMenu().catalogue.currentIndex, -1);
+        EXPECT_FLOAT_EQ(f.value(kMix), 0.5f);
+        EXPECT_FALSE(popupLines(f.presetMenu().buildMenu()).joinIntoString("|").contains("ticked"));
+    }
+
+    // Saved outside the tree: its own name shows, a namesake in the tree is not selected.
+    PresetBar f;
+    const auto outside = f.root.get().getChildFile("Elsewhere/Booth.aup");
+    outside.getParentDirectory().createDirectory();
+    f.presetMenu().catalogue.savePresetTo(outside);
+    f.tick();
+    EXPECT_EQ(f.presetText(), "Booth");
+    EXPECT_EQ(f.presetMenu().catalogue.currentIndex, -1);
+    EXPECT_EQ(f.processor->loadedPresetPath, outside.getFullPathName());
+
+    // Revert goes back to that file, not to the namesake.
+    const float saved = f.value(kMix);
+    drag(f.window().getKnob(7), 0.0f, 40.0f);
+    ASSERT_EQ(f.presetText(), "Booth*");
+    f.click(kReset);
+    ASSERT_TRUE(EditorFixture::answer(1));
+    EXPECT_FLOAT_EQ(f.value(kMix), saved);
+    EXPECT_EQ(f.presetText(), "Booth");
+
+    // Next from there starts at the first entry.
+    f.click(kNext);
+    EXPECT_EQ(f.presetText(), "00 - INIT");
+}
