@@ -78,20 +78,9 @@ juce::Component* findMenu()
 }
 
 /** A window with the bell at its place in the editor's top right corner, fed as the editor feeds it. */
-class NewsBell : public ::testing::Test
+class NewsBell : public test::NewsServerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = std::make_unique<test::NewsTestServer>();
-        KX_NewsfeedThread::setCertificateBundleForTesting(server->certificate());
-    }
-    static void TearDownTestSuite()
-    {
-        KX_NewsfeedThread::setCertificateBundleForTesting({});
-        server.reset();
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(server->isRunning()) << "python3 and openssl are needed";
@@ -157,7 +146,6 @@ protected:
         void paint(juce::Graphics& g) override { g.fillAll(kBackground); }
     };
 
-    static inline std::unique_ptr<test::NewsTestServer> server;
     test::ScratchFolder folder;
     pluginLookAndFeel laf;
     Window window;

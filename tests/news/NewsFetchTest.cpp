@@ -27,21 +27,9 @@ NewsServiceSettings serviceAt(const juce::String& address, const juce::String& p
     return settings;
 }
 
-class NewsFetch : public ::testing::Test
+class NewsFetch : public test::NewsServerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = std::make_unique<test::NewsTestServer>();
-        KX_NewsfeedThread::setCertificateBundleForTesting(server->certificate());
-    }
-    static void TearDownTestSuite()
-    {
-        KX_NewsfeedThread::setCertificateBundleForTesting({});
-        server.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(server->isRunning()) << "python3 and openssl are needed"; }
-
     /** What one instance's thread fetches from `path` on the test server. */
     static std::vector<NewsItem> fetch(const juce::String& address, const juce::String& path)
     {
@@ -52,8 +40,6 @@ protected:
         EXPECT_TRUE(thread.isFetchFinished());
         return thread.getNewsItems();
     }
-
-    static inline std::unique_ptr<test::NewsTestServer> server;
 };
 
 TEST(NewsRequest, CredentialsOnlyWhereNobodyOnTheWayCanReadThem)

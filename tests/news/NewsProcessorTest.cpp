@@ -15,21 +15,9 @@ using test::newsJson;
 using test::newsObject;
 
 /** A processor as a plug-in format builds it, with its settings in a folder of its own. */
-class NewsProcessor : public ::testing::Test
+class NewsProcessor : public test::NewsServerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = std::make_unique<test::NewsTestServer>();
-        KX_NewsfeedThread::setCertificateBundleForTesting(server->certificate());
-    }
-    static void TearDownTestSuite()
-    {
-        KX_NewsfeedThread::setCertificateBundleForTesting({});
-        server.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(server->isRunning()) << "python3 and openssl are needed"; }
-
     NewsServiceSettings service(const juce::String& path) const
     {
         auto settings = NewsServiceSettings::defaults();
@@ -66,7 +54,6 @@ protected:
         return count;
     }
 
-    static inline std::unique_ptr<test::NewsTestServer> server;
     test::ScopedSettingsRoot root;
 };
 

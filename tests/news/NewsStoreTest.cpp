@@ -14,21 +14,9 @@ namespace
 using test::newsJson;
 using test::newsObject;
 
-class NewsStore : public ::testing::Test
+class NewsStore : public test::NewsServerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = std::make_unique<test::NewsTestServer>();
-        KX_NewsfeedThread::setCertificateBundleForTesting(server->certificate());
-    }
-    static void TearDownTestSuite()
-    {
-        KX_NewsfeedThread::setCertificateBundleForTesting({});
-        server.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(server->isRunning()) << "python3 and openssl are needed"; }
-
     NewsServiceSettings service(const juce::String& path) const
     {
         auto settings = NewsServiceSettings::defaults();
@@ -59,7 +47,6 @@ protected:
         return entries.joinIntoString(" ");
     }
 
-    static inline std::unique_ptr<test::NewsTestServer> server;
     test::ScratchFolder folder;
     juce::File storeFile = folder / "newsfeed.xml";
 };

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/ScratchFolders.h"
+#include "news/KX_NewsfeedThread.h"
+
+#include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -116,5 +119,25 @@ inline juce::String newsObject(int id, const juce::String& tags, const juce::Str
     return "{\"id\":" + juce::String(id) + ",\"title\":\"" + title + "\",\"url\":\"" + url +
            "\",\"tags\":\"" + tags + "\"}";
 }
+
+/** A test suite with the loopback news service running, trusted through its own certificate, for the
+    suite's life. */
+class NewsServerSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = std::make_unique<NewsTestServer>();
+        KX_NewsfeedThread::setCertificateBundleForTesting(server->certificate());
+    }
+    static void TearDownTestSuite()
+    {
+        KX_NewsfeedThread::setCertificateBundleForTesting({});
+        server.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(server->isRunning()) << "python3 and openssl are needed"; }
+
+    static inline std::unique_ptr<NewsTestServer> server;
+};
 
 } // namespace tessmark::test
