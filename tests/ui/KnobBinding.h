@@ -21,18 +21,19 @@ public:
     ~KnobBinding() override
     {
         processor.removeListener(this);
-        for (auto* knob : knobs)
-        {
-            knob->removeGestureListener(this);
-            knob->removeListener(this);
-        }
+        for (auto& knob : knobs)
+            if (knob != nullptr) // a test may delete its knobs first
+            {
+                knob->removeGestureListener(this);
+                knob->removeListener(this);
+            }
     }
 
     void bind(FilmStripKnob& knob)
     {
         knob.addGestureListener(this);
         knob.addListener(this);
-        knobs.push_back(&knob);
+        knobs.emplace_back(&knob);
     }
 
     void knobGestureStarted(FilmStripKnob& knob) override
@@ -75,7 +76,7 @@ public:
 
 private:
     KelvaneAudioProcessor& processor;
-    std::vector<FilmStripKnob*> knobs;
+    std::vector<juce::Component::SafePointer<FilmStripKnob>> knobs;
 };
 
 } // namespace tessmark::test

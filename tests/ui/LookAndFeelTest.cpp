@@ -313,11 +313,13 @@ TEST_F(LookAndFeelTest, MenusWithEachLookOpenInsideTheWindow)
         ASSERT_TRUE(pumpUntil([&] { return openMenu(window) != nullptr; }));
         auto* open = openMenu(window);
         EXPECT_EQ(open->getParentComponent(), &window);
+        // The menu may close while the loop runs (JUCE dismisses it when focus leaves its windows), so
+        // only its area is kept across the pump, never the menu itself.
+        const auto menuArea = open->getBoundsInParent();
         if (auto* row = menuItem(*open, "Unlock All"))
             row->getActions().invoke(juce::AccessibilityActionType::focus); // highlighted, as under the mouse
         pumpMessages(50);
-        saveScreenshot(snapshot(window, open->getBoundsInParent().expanded(16).getUnion(target.getBounds())),
-                       c.name);
+        saveScreenshot(snapshot(window, menuArea.expanded(16).getUnion(target.getBounds())), c.name);
 
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE(pumpUntil([&] { return openMenu(window) == nullptr; }));
