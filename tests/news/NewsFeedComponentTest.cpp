@@ -255,7 +255,10 @@ TEST_F(NewsBell, TheMenuMarksThisPluginsItemsWithAStarAndUnreadOnesWithADotUntil
 
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE(test::waitFor([] { return findMenu() == nullptr; }));
+    // The pointer must have left before the menu opens again, or the row under it opens highlighted.
     juce::Desktop::setMousePosition({20, 20});
+    ASSERT_TRUE(test::waitFor([] { return juce::Desktop::getMousePosition() == juce::Point<int>(20, 20); }));
+    test::waitFor([] { return false; }, 100);
 
     menu = openMenu();
     ASSERT_NE(menu, nullptr);
