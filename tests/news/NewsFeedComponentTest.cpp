@@ -262,9 +262,19 @@ TEST_F(NewsBell, TheMenuMarksThisPluginsItemsWithAStarAndUnreadOnesWithADotUntil
 
     menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    picture = menu->createComponentSnapshot(menu->getLocalBounds(), true, 1.0f);
+    // A motion event still queued from the first menu can highlight a row for a timer tick or two
+    // on a loaded machine (the menu's 20 Hz timer then clears it), so the rows are read once the
+    // menu has settled.
+    const std::vector<juce::String> readRows{"star", "grey", "grey"};
+    test::waitFor(
+        [&]
+        {
+            picture = menu->createComponentSnapshot(menu->getLocalBounds(), true, 1.0f);
+            return describeRows(picture, 3) == readRows;
+        },
+        3000);
     saveScreenshot(menu->createComponentSnapshot(menu->getLocalBounds(), true, 2.0f), "menu-read");
-    EXPECT_EQ(describeRows(picture, 3), (std::vector<juce::String>{"star", "grey", "grey"}));
+    EXPECT_EQ(describeRows(picture, 3), readRows);
 }
 
 TEST_F(NewsBell, ClosingTheMenuMarksTheNewsReadButAnOpenMenuUnvisitedDoesNot)
