@@ -42,9 +42,22 @@ void BM_Formant(benchmark::State& state)
     runNetwork<FormantNetwork>(state, EngineValues{});
 }
 
+// Formant's cost depends on Mod more than any other network's: at 0 its bands stand still.
+void BM_FormantMod0(benchmark::State& state)
+{
+    runNetwork<FormantNetwork>(state, EngineValues{}, 0.0f);
+}
+
+void BM_FormantMod1(benchmark::State& state)
+{
+    runNetwork<FormantNetwork>(state, EngineValues{}, 1.0f);
+}
+
 } // namespace
 
 BENCHMARK(BM_Shimmer);
 BENCHMARK(BM_BodeNoShift);
 BENCHMARK(BM_BodeShift);
 BENCHMARK(BM_Formant);
+BENCHMARK(BM_FormantMod0);
+BENCHMARK(BM_FormantMod1);

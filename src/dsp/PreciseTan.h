@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessmark
 {
@@ -25,5 +28,42 @@ inline double preciseTan(double x)
                      y4 * (3.2761642668763414e-06 - 4.800240684067899e-09 * y);
     return x * p / q;
 }
+
+#if defined(__SSE2__)
+/** preciseTan in both lanes: the same operations in the same order, so the same bits; a lane beyond the
+    rational's range goes to the library, as preciseTan's would. */
+inline __m128d preciseTan2(__m128d x)
+{
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d y = _mm_mul_pd(x, x);
+    const __m128d y2 = _mm_mul_pd(y, y);
+    const __m128d y4 = _mm_mul_pd(y2, y2);
+    const auto term = [](double c0, double c1, __m128d v)
+    { return _mm_sub_pd(_mm_set1_pd(c0), _mm_mul_pd(_mm_set1_pd(c1), v)); };
+    const __m128d p =
+        _mm_add_pd(_mm_add_pd(_mm_sub_pd(one, _mm_mul_pd(_mm_set1_pd(0.14285714285714285), y)),
+                              _mm_mul_pd(y2, term(0.004678362573099415, 4.9142464003145115e-05, y))),
+                   _mm_mul_pd(y4, term(1.5600782223220672e-07, 7.273091945557423e-11, y)));
+    const __m128d q =
+        _mm_add_pd(_mm_add_pd(_mm_sub_pd(one, _mm_mul_pd(_mm_set1_pd(0.47619047619047616), y)),
+                              _mm_mul_pd(y2, term(0.03007518796992481, 0.0005503955968352253, y))),
+                   _mm_mul_pd(y4, term(3.2761642668763414e-06, 4.800240684067899e-09, y)));
+    __m128d t = _mm_div_pd(_mm_mul_pd(x, p), q);
+    // |x| <= 1.3 in both lanes (false for NaN, as in preciseTan), or the library for the lanes beyond.
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+    const int inRange = _mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(1.3)));
+    if (inRange != 3)
+    {
+        alignas(16) double lanes[2], values[2];
+        _mm_store_pd(lanes, x);
+        _mm_store_pd(values, t);
+        for (int k = 0; k < 2; ++k)
+            if ((inRange & (1 << k)) == 0)
+                values[k] = std::tan(lanes[k]);
+        t = _mm_load_pd(values);
+    }
+    return t;
+}
+#endif
 
 } // namespace tessmark

@@ -1,5 +1,6 @@
 #include "engine/networks/FormantNetwork.h"
 
+#include "dsp/BandpassDesign.h"
 #include "dsp/BiquadLanes2.h"
 #include "dsp/CpuFeatures.h"
 #include "dsp/FastMath.h"
@@ -53,24 +54,22 @@ void FormantNetwork::reset()
 
 void FormantNetwork::designBand(size_t k, double fc)
 {
-    // Biquad::setup's band-pass, step for step, without the gain terms a band-pass never uses: this runs
-    // three times a sample while Mod moves the formants. One tan each, from a rational within a few ulp
-    // of the library's: the designs come out the same to double rounding, far below the float output.
+    // The band-pass of Biquad::setup without the gain terms a band-pass never uses, its tangent from a
+    // rational within a few ulp of the library's: the designs come out the same to double rounding, far
+    // below the float output. The modulated run designs two bands at a time with the same operations.
+    const BandpassDesign d = BandpassDesign::make(fc, q);
     Biquad& a = bandA[k];
     a.type = Biquad::bandpass;
     a.Fc = fc;
     a.Q = q;
     a.peakGain = 0.0;
-    const double w = preciseTan(kPi * fc);
-    const double ww = w * w;
-    const double norm = 1.0 / (1.0 + w / q + ww);
-    a.a0 = w / q * norm;
+    a.a0 = d.a0;
     a.a1 = 0.0;
-    a.a2 = -a.a0;
-    a.b1 = 2.0 * (ww - 1.0) * norm;
-    a.b2 = (1.0 - w / q + ww) * norm;
+    a.a2 = -d.a0;
+    a.b1 = d.b1;
+    a.b2 = d.b2;
 
-    // Both halves of a formant share one design; copying saves the second tangent.
+    // Both halves of a formant share one design.
     Biquad& b = bandB[k];
     b.type = a.type;
     b.a0 = a.a0;
@@ -198,6 +197,11 @@ bool FormantNetwork::bandsSettled() const
 KELVANE_INLINE_BODY void FormantNetwork::shapeSamples(int from, int to)
 {
 #if defined(__SSE2__)
+    if (to > from && modDepth != 0.0f)
+    {
+        shapeModulated(from, to);
+        return;
+    }
     if (to > from && bandsSettled())
     {
         shapeSettled(from, to);
@@ -261,6 +265,190 @@ KELVANE_INLINE_BODY void FormantNetwork::shapeSettled(int from, int to)
     firsts.store(bandA[0], bandA[1]);
     mixed.store(bandA[2], bandB[0]);
     seconds.store(bandB[1], bandB[2]);
+}
+
+KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
+{
+    // The freeze and the sine do not depend on the signal: their steps for the run come first.
+    const bool frozenStill = freeze.settled();
+    for (int j = 0; j < n; ++j)
+    {
+        const float frz = frozenStill ? freeze.current : freeze.step();
+        lfo.advanceShape(KX_QuadratureOsc::sine);
+        runSine[static_cast<size_t>(j)] = static_cast<float>(lfo.value);
+        const auto i = static_cast<size_t>(from + j);
+        runInput[static_cast<size_t>(j)] =
+            static_cast<double>((1.0f - frz) * K::kInputScale * (pieceSum[i] - pieceLowPassed[i]));
+    }
+    // Past the run the sine reads zero: the pair design for the third band may take one sample more.
+    for (size_t j = static_cast<size_t>(n); j < runSine.size(); ++j)
+        runSine[j] = 0.0f;
+
+    // Each band's frequency for every sample, four samples at a time.
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 depth = _mm_set1_ps(modDepth);
+    for (size_t k = 0; k < kFormants; ++k)
+    {
+        const __m128 centre = _mm_set1_ps(frequency[k]);
+        for (int j = 0; j < n; j += 4)
+        {
+            const __m128 u = _mm_load_ps(runSine.data() + j);
+            _mm_store_ps(runFrequency[k].data() + j,
+                         _mm_add_ps(centre, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(u, centre), half), depth)));
+        }
+    }
+
+    // The designs of sample j go to slot j + 1 (slot 0 holds the sample before the run): the first two
+    // bands side by side for each sample, the third two samples at a time.
+    const __m128d rateV = _mm_set1_pd(rate);
+    const __m128d qV = _mm_set1_pd(q);
+    for (int j = 0; j < n; ++j)
+    {
+        const __m128 f01 =
+            _mm_unpacklo_ps(_mm_load_ss(runFrequency[0].data() + j), _mm_load_ss(runFrequency[1].data() + j));
+        const BandpassDesign2 d = BandpassDesign2::make(_mm_div_pd(_mm_cvtps_pd(f01), rateV), qV);
+        const auto slot = static_cast<size_t>(2 * (j + 1));
+        _mm_store_pd(firstTwo[0].data() + slot, d.a0);
+        _mm_store_pd(firstTwo[1].data() + slot, d.b1);
+        _mm_store_pd(firstTwo[2].data() + slot, d.b2);
+    }
+    for (int j = 0; j < n; j += 2)
+    {
+        const __m128 f2 =
+            _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(runFrequency[2].data() + j)));
+        const BandpassDesign2 d = BandpassDesign2::make(_mm_div_pd(_mm_cvtps_pd(f2), rateV), qV);
+        const auto slot = static_cast<size_t>(j + 1);
+        _mm_storeu_pd(third[0].data() + slot, d.a0);
+        _mm_storeu_pd(third[1].data() + slot, d.b1);
+        _mm_storeu_pd(third[2].data() + slot, d.b2);
+    }
+}
+
+KELVANE_INLINE_BODY void FormantNetwork::shapeModulated(int from, int to)
+{
+    // The six biquads in the same three pairs of lanes as shapeSettled, {A0, A1}, {A2, B0} and {B1, B2},
+    // each second biquad a step behind its first, so it takes the design of the sample before.
+    struct Pair
+    {
+        __m128d z1, z2;
+        // Biquad::process with this step's design, a1 = 0 and a2 = -a0.
+        __m128d process(__m128d x, __m128d a0, __m128d b1, __m128d b2)
+        {
+            const __m128d a2 = _mm_xor_pd(a0, _mm_set1_pd(-0.0));
+            const __m128d y = _mm_add_pd(_mm_mul_pd(a0, x), z1);
+            z1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_setzero_pd(), x), z2), _mm_mul_pd(b1, y));
+            z2 = _mm_sub_pd(_mm_mul_pd(a2, x), _mm_mul_pd(b2, y));
+            return y;
+        }
+    };
+    Pair firsts{_mm_setr_pd(bandA[0].z1, bandA[1].z1), _mm_setr_pd(bandA[0].z2, bandA[1].z2)};
+    Pair mixed{_mm_setr_pd(bandA[2].z1, bandB[0].z1), _mm_setr_pd(bandA[2].z2, bandB[0].z2)};
+    Pair seconds{_mm_setr_pd(bandB[1].z1, bandB[2].z1), _mm_setr_pd(bandB[1].z2, bandB[2].z2)};
+
+    const auto shaped = [this](int i, __m128d fromMixed, __m128d fromSeconds)
+    {
+        alignas(16) double y[4];
+        _mm_store_pd(y, fromMixed);
+        _mm_store_pd(y + 2, fromSeconds);
+        float e = 0.0f;
+        for (size_t k = 0; k < kFormants; ++k)
+            e += levelGain[k] * static_cast<float>(y[k + 1]);
+        hallLeft[i] = hallRight[i] = K::kOutputGain * e;
+    };
+
+    // Slot 0 before the first run: the bands' designs as they stand (only the second biquads would read
+    // them, and the first step leaves those alone).
+    for (size_t c = 0; c < 3; ++c)
+    {
+        const auto coefficient = [c](const Biquad& b) { return c == 0 ? b.a0 : c == 1 ? b.b1 : b.b2; };
+        firstTwo[c][0] = coefficient(bandA[0]);
+        firstTwo[c][1] = coefficient(bandA[1]);
+        third[c][0] = coefficient(bandA[2]);
+    }
+
+    __m128d firstOut = _mm_setzero_pd(), mixedOut = _mm_setzero_pd();
+    for (int start = from; start < to; start += kDesignRun)
+    {
+        const int n = std::min(kDesignRun, to - start);
+        prepareRun(start, n);
+        for (int j = 0; j < n; ++j)
+        {
+            // This sample's designs for the first biquads, the last sample's for the second ones.
+            const auto now = static_cast<size_t>(2 * (j + 1));
+            const auto before = static_cast<size_t>(2 * j);
+            __m128d firstsC[3], mixedC[3], secondsC[3];
+            for (size_t c = 0; c < 3; ++c)
+            {
+                firstsC[c] = _mm_load_pd(firstTwo[c].data() + now);
+                mixedC[c] = _mm_loadh_pd(_mm_load_sd(third[c].data() + j + 1), firstTwo[c].data() + before);
+                secondsC[c] = _mm_loadh_pd(_mm_load_sd(firstTwo[c].data() + before + 1), third[c].data() + j);
+            }
+            const __m128d in = _mm_set1_pd(runInput[static_cast<size_t>(j)]);
+            if (start == from && j == 0)
+            {
+                // The first step: the first biquads alone.
+                const __m128d z1 = mixed.z1, z2 = mixed.z2;
+                firstOut = firsts.process(in, firstsC[0], firstsC[1], firstsC[2]);
+                mixedOut = mixed.process(in, mixedC[0], mixedC[1], mixedC[2]);
+                mixed.z1 = _mm_move_sd(z1, mixed.z1);
+                mixed.z2 = _mm_move_sd(z2, mixed.z2);
+                continue;
+            }
+            const __m128d fromFirsts = firsts.process(in, firstsC[0], firstsC[1], firstsC[2]);
+            const __m128d fromMixed =
+                mixed.process(_mm_unpacklo_pd(in, firstOut), mixedC[0], mixedC[1], mixedC[2]);
+            const __m128d fromSeconds =
+                seconds.process(_mm_shuffle_pd(firstOut, mixedOut, 1), secondsC[0], secondsC[1], secondsC[2]);
+            firstOut = fromFirsts;
+            mixedOut = fromMixed;
+            shaped(start + j - 1, fromMixed, fromSeconds);
+        }
+        // The run's last designs become the next run's sample before.
+        const auto last = static_cast<size_t>(2 * n);
+        for (size_t c = 0; c < 3; ++c)
+        {
+            firstTwo[c][0] = firstTwo[c][last];
+            firstTwo[c][1] = firstTwo[c][last + 1];
+            third[c][0] = third[c][static_cast<size_t>(n)];
+        }
+        if (start + n >= to)
+            for (size_t k = 0; k < kFormants; ++k)
+                lastFrequency[k] = runFrequency[k][static_cast<size_t>(n - 1)];
+    }
+
+    // The last step: the second biquads alone, with the last sample's designs.
+    __m128d mixedC[3], secondsC[3];
+    for (size_t c = 0; c < 3; ++c)
+    {
+        mixedC[c] = _mm_setr_pd(third[c][0], firstTwo[c][0]);
+        secondsC[c] = _mm_setr_pd(firstTwo[c][1], third[c][0]);
+    }
+    const __m128d z1 = mixed.z1, z2 = mixed.z2;
+    const __m128d fromMixed =
+        mixed.process(_mm_unpacklo_pd(_mm_setzero_pd(), firstOut), mixedC[0], mixedC[1], mixedC[2]);
+    mixed.z1 = _mm_move_sd(mixed.z1, z1);
+    mixed.z2 = _mm_move_sd(mixed.z2, z2);
+    shaped(to - 1, fromMixed,
+           seconds.process(_mm_shuffle_pd(firstOut, mixedOut, 1), secondsC[0], secondsC[1], secondsC[2]));
+
+    _mm_storel_pd(&bandA[0].z1, firsts.z1);
+    _mm_storeh_pd(&bandA[1].z1, firsts.z1);
+    _mm_storel_pd(&bandA[0].z2, firsts.z2);
+    _mm_storeh_pd(&bandA[1].z2, firsts.z2);
+    _mm_storel_pd(&bandA[2].z1, mixed.z1);
+    _mm_storeh_pd(&bandB[0].z1, mixed.z1);
+    _mm_storel_pd(&bandA[2].z2, mixed.z2);
+    _mm_storeh_pd(&bandB[0].z2, mixed.z2);
+    _mm_storel_pd(&bandB[1].z1, seconds.z1);
+    _mm_storeh_pd(&bandB[2].z1, seconds.z1);
+    _mm_storel_pd(&bandB[1].z2, seconds.z2);
+    _mm_storeh_pd(&bandB[2].z2, seconds.z2);
+    // The bands keep the last sample's designs, as the per-sample path leaves them.
+    for (size_t k = 0; k < kFormants; ++k)
+    {
+        lastFc[k] = static_cast<double>(lastFrequency[k]) / rate;
+        designBand(k, lastFc[k]);
+    }
 }
 #endif
 

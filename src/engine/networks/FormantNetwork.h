@@ -98,6 +98,10 @@ private:
     /** Whether no sample would redesign a band: then shapeSettled may take samples from..to-1. */
     bool bandsSettled() const;
     void shapeSettled(int from, int to);
+    /** While Mod moves the bands: every sample designs all three, a run of kDesignRun samples at a time
+        ahead of the biquads (prepareRun), which then step as shapeSettled's pairs of lanes. */
+    void shapeModulated(int from, int to);
+    void prepareRun(int from, int n);
     void shapeSamplesAvx512(int from, int to);
 
     // A piece's sums of both channels, their tanh and the input filter's outputs: kept here rather than on
@@ -106,6 +110,15 @@ private:
     // The piece's channels, which the bands overwrite with the hall's input once the sums are taken.
     float* hallLeft = nullptr;
     float* hallRight = nullptr;
+
+    // One modulated run: each sample's input to the bands, sine and band frequencies, and the designs
+    // (a0, b1, b2) of the first two bands side by side and of the third, sample j in slot j + 1.
+    static constexpr int kDesignRun = 32;
+    alignas(16) std::array<double, kDesignRun> runInput{};
+    alignas(16) std::array<float, kDesignRun + 4> runSine{};
+    alignas(16) std::array<std::array<float, kDesignRun + 4>, kFormants> runFrequency{};
+    alignas(16) std::array<std::array<double, 2 * (kDesignRun + 1)>, 3> firstTwo{};
+    alignas(16) std::array<std::array<double, kDesignRun + 2>, 3> third{};
 };
 
 } // namespace tessmark
