@@ -11,20 +11,29 @@ namespace tessmark
 {
 
 /** Biquad::setup's band-pass (unit gain at the centre, a1 = 0 and a2 = -a0) for designs that run every
-    sample, such as modulated formants: one design, or two side by side in a vector of doubles, each lane
-    taking the same operations in the same order as the single design, so both give the same bits. */
+    sample, such as modulated formants, with one division where setup takes four: with the tangent as
+    num / den (preciseTanRatio), setup's
+        norm = 1 / (1 + w/Q + w^2),  a0 = w/Q norm,  b1 = 2 (w^2 - 1) norm,  b2 = (1 - w/Q + w^2) norm
+    becomes, multiplied through by den^2,
+        norm = 1 / (den^2 + num den/Q + num^2),  a0 = num den/Q norm,
+        b1 = 2 (num^2 - den^2) norm,  b2 = (den^2 - num den/Q + num^2) norm.
+    Every term stays well away from cancellation below a quarter of the rate, so each coefficient lands
+    within a few double ulp of setup's (tests/dsp/BandpassDesignTest.cpp). One design, or two side by side
+    in a vector of doubles: each lane takes the single design's operations in the same order, so both
+    give the same bits. fc is the centre over the rate, inverseQ 1 / Q. */
 struct BandpassDesign
 {
     double a0 = 0.0, b1 = 0.0, b2 = 0.0;
 
-    /** fc is the centre as a fraction of the rate, below 0.41 for the rational tangent to serve. */
-    static BandpassDesign make(double fc, double q)
+    static BandpassDesign make(double fc, double inverseQ)
     {
-        const double w = preciseTan(kPi * fc);
-        const double wq = w / q;
-        const double ww = w * w;
-        const double norm = 1.0 / (1.0 + wq + ww);
-        return {wq * norm, 2.0 * (ww - 1.0) * norm, (1.0 - wq + ww) * norm};
+        double num = 0.0, den = 1.0;
+        preciseTanRatio(kPi * fc, num, den);
+        const double dd = den * den;
+        const double nn = num * num;
+        const double ndq = num * den * inverseQ;
+        const double norm = 1.0 / (dd + ndq + nn);
+        return {ndq * norm, 2.0 * (nn - dd) * norm, (dd - ndq + nn) * norm};
     }
 };
 
@@ -34,15 +43,16 @@ struct BandpassDesign2
 {
     __m128d a0, b1, b2;
 
-    static BandpassDesign2 make(__m128d fc, __m128d q)
+    static BandpassDesign2 make(__m128d fc, __m128d inverseQ)
     {
-        const __m128d one = _mm_set1_pd(1.0);
-        const __m128d w = preciseTan2(_mm_mul_pd(_mm_set1_pd(kPi), fc));
-        const __m128d wq = _mm_div_pd(w, q);
-        const __m128d ww = _mm_mul_pd(w, w);
-        const __m128d norm = _mm_div_pd(one, _mm_add_pd(_mm_add_pd(one, wq), ww));
-        return {_mm_mul_pd(wq, norm), _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(ww, one)), norm),
-                _mm_mul_pd(_mm_add_pd(_mm_sub_pd(one, wq), ww), norm)};
+        __m128d num, den;
+        preciseTanRatio2(_mm_mul_pd(_mm_set1_pd(kPi), fc), num, den);
+        const __m128d dd = _mm_mul_pd(den, den);
+        const __m128d nn = _mm_mul_pd(num, num);
+        const __m128d ndq = _mm_mul_pd(_mm_mul_pd(num, den), inverseQ);
+        const __m128d norm = _mm_div_pd(_mm_set1_pd(1.0), _mm_add_pd(_mm_add_pd(dd, ndq), nn));
+        return {_mm_mul_pd(ndq, norm), _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(nn, dd)), norm),
+                _mm_mul_pd(_mm_add_pd(_mm_sub_pd(dd, ndq), nn), norm)};
     }
 };
 #endif

@@ -9,13 +9,21 @@ namespace tessmark
 {
 
 /** tan(x) in double precision for the filter designs that run every sample: one rational in x squared
-    (a convergent of Lambert's continued fraction, ten levels deep) and one division, within a few ulp of
-    the library tan for |x| up to 1.3 (cut-offs up to 0.41 of the rate), where the library call costs a
-    branchy argument reduction. Larger arguments go to the library. */
-inline double preciseTan(double x)
+    (a convergent of Lambert's continued fraction, ten levels deep), within a few ulp of the library tan
+    for |x| up to 1.3 (cut-offs up to 0.41 of the rate), where the library call costs a branchy argument
+    reduction. Larger arguments go to the library.
+
+    preciseTanRatio hands the rational's numerator and denominator without dividing, for a design that
+    folds the division into its own (tan x = num / den); beyond the rational's range num is the library's
+    tan and den 1. preciseTan is that division. */
+inline void preciseTanRatio(double x, double& num, double& den)
 {
     if (!(std::fabs(x) <= 1.3))
-        return std::tan(x);
+    {
+        num = std::tan(x);
+        den = 1.0;
+        return;
+    }
     const double y = x * x;
     const double y2 = y * y;
     const double y4 = y2 * y2;
@@ -26,43 +34,51 @@ inline double preciseTan(double x)
     const double q = (1.0 - 0.47619047619047616 * y) +
                      y2 * (0.03007518796992481 - 0.0005503955968352253 * y) +
                      y4 * (3.2761642668763414e-06 - 4.800240684067899e-09 * y);
-    return x * p / q;
+    num = x * p;
+    den = q;
+}
+
+inline double preciseTan(double x)
+{
+    double num = 0.0, den = 1.0;
+    preciseTanRatio(x, num, den);
+    return num / den;
 }
 
 #if defined(__SSE2__)
-/** preciseTan in both lanes: the same operations in the same order, so the same bits; a lane beyond the
-    rational's range goes to the library, as preciseTan's would. */
-inline __m128d preciseTan2(__m128d x)
+/** preciseTanRatio in both lanes: the same operations in the same order, so the same bits. */
+inline void preciseTanRatio2(__m128d x, __m128d& num, __m128d& den)
 {
-    const __m128d one = _mm_set1_pd(1.0);
     const __m128d y = _mm_mul_pd(x, x);
     const __m128d y2 = _mm_mul_pd(y, y);
     const __m128d y4 = _mm_mul_pd(y2, y2);
-    const auto term = [](double c0, double c1, __m128d v)
-    { return _mm_sub_pd(_mm_set1_pd(c0), _mm_mul_pd(_mm_set1_pd(c1), v)); };
+    // c0 - c1 * y
+    const auto term = [y](double c0, double c1)
+    { return _mm_sub_pd(_mm_set1_pd(c0), _mm_mul_pd(_mm_set1_pd(c1), y)); };
     const __m128d p =
-        _mm_add_pd(_mm_add_pd(_mm_sub_pd(one, _mm_mul_pd(_mm_set1_pd(0.14285714285714285), y)),
-                              _mm_mul_pd(y2, term(0.004678362573099415, 4.9142464003145115e-05, y))),
-                   _mm_mul_pd(y4, term(1.5600782223220672e-07, 7.273091945557423e-11, y)));
-    const __m128d q =
-        _mm_add_pd(_mm_add_pd(_mm_sub_pd(one, _mm_mul_pd(_mm_set1_pd(0.47619047619047616), y)),
-                              _mm_mul_pd(y2, term(0.03007518796992481, 0.0005503955968352253, y))),
-                   _mm_mul_pd(y4, term(3.2761642668763414e-06, 4.800240684067899e-09, y)));
-    __m128d t = _mm_div_pd(_mm_mul_pd(x, p), q);
-    // |x| <= 1.3 in both lanes (false for NaN, as in preciseTan), or the library for the lanes beyond.
+        _mm_add_pd(_mm_add_pd(term(1.0, 0.14285714285714285),
+                              _mm_mul_pd(y2, term(0.004678362573099415, 4.9142464003145115e-05))),
+                   _mm_mul_pd(y4, term(1.5600782223220672e-07, 7.273091945557423e-11)));
+    const __m128d q = _mm_add_pd(_mm_add_pd(term(1.0, 0.47619047619047616),
+                                            _mm_mul_pd(y2, term(0.03007518796992481, 0.0005503955968352253))),
+                                 _mm_mul_pd(y4, term(3.2761642668763414e-06, 4.800240684067899e-09)));
+    num = _mm_mul_pd(x, p);
+    den = q;
+    // |x| <= 1.3 in both lanes (false for NaN, as in the scalar), or the library for the lanes beyond.
     const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
     const int inRange = _mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(1.3)));
     if (inRange != 3)
     {
-        alignas(16) double lanes[2], values[2];
+        alignas(16) double lanes[2], nums[2], dens[2];
         _mm_store_pd(lanes, x);
-        _mm_store_pd(values, t);
+        _mm_store_pd(nums, num);
+        _mm_store_pd(dens, den);
         for (int k = 0; k < 2; ++k)
             if ((inRange & (1 << k)) == 0)
-                values[k] = std::tan(lanes[k]);
-        t = _mm_load_pd(values);
+                preciseTanRatio(lanes[k], nums[k], dens[k]);
+        num = _mm_load_pd(nums);
+        den = _mm_load_pd(dens);
     }
-    return t;
 }
 #endif
 

@@ -17,6 +17,7 @@ using K = FormantConstants;
 void FormantNetwork::prepare(double newRate)
 {
     rate = newRate;
+    inverseRate = 1.0 / rate;
     lastFrequency.fill(-1.0f); // a new rate: the first sample divides again
     freeze.setTime(K::kFreezeSeconds, rate);
     freeze.current = 0.0f;
@@ -28,10 +29,10 @@ void FormantNetwork::prepare(double newRate)
     lfo.prepare(rate);
     lfo.setRate(K::kLfoHz);
 
-    q = K::kPreparedQ;
+    setQ(K::kPreparedQ);
     for (size_t k = 0; k < kFormants; ++k)
     {
-        designBand(k, K::kPreparedBandHz / rate);
+        designBand(k, K::kPreparedBandHz * inverseRate);
         bandA[k].reset();
         bandB[k].reset();
     }
@@ -57,7 +58,7 @@ void FormantNetwork::designBand(size_t k, double fc)
     // The band-pass of Biquad::setup without the gain terms a band-pass never uses, its tangent from a
     // rational within a few ulp of the library's: the designs come out the same to double rounding, far
     // below the float output. The modulated run designs two bands at a time with the same operations.
-    const BandpassDesign d = BandpassDesign::make(fc, q);
+    const BandpassDesign d = BandpassDesign::make(fc, inverseQ);
     Biquad& a = bandA[k];
     a.type = Biquad::bandpass;
     a.Fc = fc;
@@ -95,9 +96,9 @@ void FormantNetwork::updateCoefficients(const EngineValues& values)
         levelGain[k] = levelDb[k] > -100.0f ? std::pow(10.0f, levelDb[k] / 20.0f) : 0.0f;
     }
 
-    q = 4.0 * static_cast<double>(values.param2) + K::kMinQ;
+    setQ(4.0 * static_cast<double>(values.param2) + K::kMinQ);
     for (size_t k = 0; k < kFormants; ++k)
-        designBand(k, static_cast<double>(frequency[k]) / rate);
+        designBand(k, centre(frequency[k]));
 
     diffuseAmount = values.diffuse;
     hallGain = 0.5f + 0.5f * values.time;
@@ -153,7 +154,7 @@ float FormantNetwork::formantStep(float sum, float lowPassed)
         if (f != lastFrequency[k])
         {
             lastFrequency[k] = f;
-            lastFc[k] = static_cast<double>(f) / rate;
+            lastFc[k] = centre(f);
         }
         const double fc = lastFc[k];
         if (fc != bandA[k].Fc || q != bandA[k].Q)
@@ -300,13 +301,13 @@ KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
 
     // The designs of sample j go to slot j + 1 (slot 0 holds the sample before the run): the first two
     // bands side by side for each sample, the third two samples at a time.
-    const __m128d rateV = _mm_set1_pd(rate);
-    const __m128d qV = _mm_set1_pd(q);
+    const __m128d toCentre = _mm_set1_pd(inverseRate);
+    const __m128d inverseQV = _mm_set1_pd(inverseQ);
     for (int j = 0; j < n; ++j)
     {
         const __m128 f01 =
             _mm_unpacklo_ps(_mm_load_ss(runFrequency[0].data() + j), _mm_load_ss(runFrequency[1].data() + j));
-        const BandpassDesign2 d = BandpassDesign2::make(_mm_div_pd(_mm_cvtps_pd(f01), rateV), qV);
+        const BandpassDesign2 d = BandpassDesign2::make(_mm_mul_pd(_mm_cvtps_pd(f01), toCentre), inverseQV);
         const auto slot = static_cast<size_t>(2 * (j + 1));
         _mm_store_pd(firstTwo[0].data() + slot, d.a0);
         _mm_store_pd(firstTwo[1].data() + slot, d.b1);
@@ -316,7 +317,7 @@ KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
     {
         const __m128 f2 =
             _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(runFrequency[2].data() + j)));
-        const BandpassDesign2 d = BandpassDesign2::make(_mm_div_pd(_mm_cvtps_pd(f2), rateV), qV);
+        const BandpassDesign2 d = BandpassDesign2::make(_mm_mul_pd(_mm_cvtps_pd(f2), toCentre), inverseQV);
         const auto slot = static_cast<size_t>(j + 1);
         _mm_storeu_pd(third[0].data() + slot, d.a0);
         _mm_storeu_pd(third[1].data() + slot, d.b1);
@@ -446,7 +447,7 @@ KELVANE_INLINE_BODY void FormantNetwork::shapeModulated(int from, int to)
     // The bands keep the last sample's designs, as the per-sample path leaves them.
     for (size_t k = 0; k < kFormants; ++k)
     {
-        lastFc[k] = static_cast<double>(lastFrequency[k]) / rate;
+        lastFc[k] = centre(lastFrequency[k]);
         designBand(k, lastFc[k]);
     }
 }

@@ -39,10 +39,25 @@ struct FormantConstants
     static constexpr float kOutputGain = 1.99526231f; // 10^0.3, about +6 dB after the narrow bands
 };
 
-/** Diffused input through three modulated formant band-passes (each two cascaded biquads) into a Hall
-    ring of its own. Per sample: one sine step, one tanh and saturating low-pass, six biquads redesigned
-    (three tangents, the second of each pair copies the first) while Mod moves them, plus the Hall ring;
-    the input diffuser runs over the block first. */
+/** Diffused input through three modulated formant band-passes (each two cascaded biquads, A then B, of
+    one design) into a Hall ring of its own.
+
+    Schedule. Per block: the input diffuser, the sums of both channels and their tanh; then the hall's
+    ring, which steps this network's input filter in a free lane of its own and hands each chunk back
+    (filteredUpTo) for the bands to write the ring's input there. Per chunk, while Mod moves the bands,
+    runs of kDesignRun samples:
+
+        per run     freeze and sine steps, bands' input    (scalar)
+                    f[k][j], three bands                 (4 samples per vector, float)
+                    designs of bands 0,1 per sample      (2 bands per vector of doubles, one division)
+                    designs of band 2, two samples each  (2 samples per vector)
+        per sample  A0 A1 | A2 B0 | B1 B2                (three pairs of lanes; each B one sample behind
+                    j     | j j-1 | j-1 j-1               its A, with the design of that sample)
+                    sum of the B outputs -> ring input
+
+    Every sample still gets its own design, as the plain per-sample path computes it: the designs merely
+    come a run ahead, as they depend on the sine alone. Without Mod, once the designs match, the same
+    pairs step with fixed designs (shapeSettled); the first sample after a change goes sample by sample. */
 class FormantNetwork final : public ReverbNetwork, private HallNetwork::Feeder
 {
 public:
@@ -74,6 +89,8 @@ public:
     std::array<float, kFormants> levelDb{};
     std::array<float, kFormants> levelGain{}; // 10^(L/20), 0 at or below -100 dB
     double q = FormantConstants::kPreparedQ;
+    double inverseQ = 1.0 / FormantConstants::kPreparedQ;
+    double inverseRate = 1.0 / 44100.0;
     std::array<Biquad, kFormants> bandA, bandB;
     // Each band's last frequency (Hz, -1 for none yet) and its ratio to the rate.
     std::array<float, kFormants> lastFrequency{-1.0f, -1.0f, -1.0f};
@@ -83,6 +100,13 @@ public:
     bool avx512 = false; // take the AVX-512 builds: decided at preparation
 
 private:
+    void setQ(double newQ)
+    {
+        q = newQ;
+        inverseQ = 1.0 / newQ;
+    }
+    /** A band's centre as a fraction of the rate, the same way in every path. */
+    double centre(float hz) const { return static_cast<double>(hz) * inverseRate; }
     void designBand(size_t k, double fc);
     /** One sample of the formant stage after the input filter, given the sum of both channels and its
         low-passed tanh: one freeze and sine step and the bands; returns the hall's input. */
