@@ -114,6 +114,34 @@ public:
         phase = p;
     }
 
+    /** advanceShape(shapeIndex) count times for a table shape (0..8), out[j] taking step j's value in
+        single precision: the phase stays in a register between steps instead of going through memory. */
+    void tableRun(int shapeIndex, float* out, int count)
+    {
+        const double* t = tables + shapeIndex * kTableSize;
+        const int size = tableSize;
+        const float inc = increment;
+        float p = phase;
+        double v = value;
+        for (int j = 0; j < count; ++j)
+        {
+            const int k = static_cast<int>(p);
+            const int k0 = wrapIndex(k, size);
+            const int k1 = wrapIndex(k + 1, size);
+            const auto f = static_cast<double>(p - static_cast<float>(k));
+            v = f * t[k1] + (1.0 - f) * t[k0];
+            out[j] = static_cast<float>(v);
+            p += inc;
+            if (p >= static_cast<float>(size))
+            {
+                p -= static_cast<float>(size);
+                drawPair();
+            }
+        }
+        value = v;
+        phase = p;
+    }
+
     /** The Rand step (identical to advanceShape(rand)): no table read. */
     void advanceRandomHold()
     {

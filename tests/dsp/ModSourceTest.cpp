@@ -211,6 +211,32 @@ TEST(QuadratureOsc, SmoothRandomRunIsTheRandSmoothShape)
     }
 }
 
+TEST(QuadratureOsc, TableRunIsTheTableShape)
+{
+    // Runs of several lengths (none at all included) across many wraps and their draws, for the sine and
+    // another table.
+    for (const int shape : {int(KX_QuadratureOsc::sine), int(KX_QuadratureOsc::triangle)})
+    {
+        auto a = makeOsc(48000.0, 370.0, 99);
+        auto b = makeOsc(48000.0, 370.0, 99);
+        float run[257];
+        for (int i = 0; i < 400; ++i)
+        {
+            const int count = (i * 37) % 258;
+            a.tableRun(shape, run, count);
+            for (int j = 0; j < count; ++j)
+            {
+                b.advanceShape(shape);
+                ASSERT_EQ(run[j], static_cast<float>(b.value));
+            }
+            ASSERT_EQ(a.value, b.value);
+            ASSERT_EQ(a.phase, b.phase);
+            ASSERT_EQ(a.heldBipolar, b.heldBipolar);
+            ASSERT_EQ(a.heldUnipolar, b.heldUnipolar);
+        }
+    }
+}
+
 TEST(QuadratureOsc, ZeroIncrementNeverChangesAndNeverDraws)
 {
     enum Read

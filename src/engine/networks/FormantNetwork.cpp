@@ -271,16 +271,18 @@ KELVANE_INLINE_BODY void FormantNetwork::shapeSettled(int from, int to)
 KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
 {
     // The freeze and the sine do not depend on the signal: their steps for the run come first.
-    const bool frozenStill = freeze.settled();
+    lfo.tableRun(KX_QuadratureOsc::sine, runSine.data(), n);
+    // The smoother steps in a copy, which stays in registers.
+    OnePoleSmoother smoother = freeze;
+    const bool frozenStill = smoother.settled();
     for (int j = 0; j < n; ++j)
     {
-        const float frz = frozenStill ? freeze.current : freeze.step();
-        lfo.advanceShape(KX_QuadratureOsc::sine);
-        runSine[static_cast<size_t>(j)] = static_cast<float>(lfo.value);
+        const float frz = frozenStill ? smoother.current : smoother.step();
         const auto i = static_cast<size_t>(from + j);
         runInput[static_cast<size_t>(j)] =
             static_cast<double>((1.0f - frz) * K::kInputScale * (pieceSum[i] - pieceLowPassed[i]));
     }
+    freeze = smoother;
     // Past the run the sine reads zero: the pair design for the third band may take one sample more.
     for (size_t j = static_cast<size_t>(n); j < runSine.size(); ++j)
         runSine[j] = 0.0f;
