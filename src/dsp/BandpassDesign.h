@@ -55,6 +55,24 @@ struct BandpassDesign2
                 _mm_mul_pd(_mm_add_pd(_mm_sub_pd(dd, ndq), nn), norm)};
     }
 };
+
+/** Two such band-passes side by side, each stepping as Biquad::process with a1 = 0 and a2 = -a0, given
+    each step's designs: the same values to the bit, the sign of a zero aside (a1 x, which is 0, is left
+    out; -a0 x is -(a0 x) exactly). Three multiplies for two. */
+struct BandpassLanes2
+{
+    __m128d z1 = _mm_setzero_pd(), z2 = _mm_setzero_pd();
+
+    __m128d process(__m128d x, __m128d a0, __m128d b1, __m128d b2)
+    {
+        const __m128d a0x = _mm_mul_pd(a0, x);
+        const __m128d y = _mm_add_pd(a0x, z1);
+        z1 = _mm_sub_pd(z2, _mm_mul_pd(b1, y));
+        z2 = _mm_sub_pd(_mm_xor_pd(a0x, _mm_set1_pd(-0.0)), _mm_mul_pd(b2, y));
+        return y;
+    }
+    __m128d process(__m128d x, const BandpassDesign2& d) { return process(x, d.a0, d.b1, d.b2); }
+};
 #endif
 
 } // namespace tessmark

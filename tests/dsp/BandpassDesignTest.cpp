@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace tessmark
@@ -125,6 +126,37 @@ TEST(BandpassDesign, TwoLanesGiveTheSingleDesignsToTheBit)
         const BandpassDesign hi = BandpassDesign::make(other, iq);
         ASSERT_TRUE(sameBits(a0[0], lo.a0) && sameBits(b1[0], lo.b1) && sameBits(b2[0], lo.b2)) << fc;
         ASSERT_TRUE(sameBits(a0[1], hi.a0) && sameBits(b1[1], hi.b1) && sameBits(b2[1], hi.b2)) << other;
+    }
+}
+
+// Each lane is its Biquad, the design changing every step as a modulated band's does.
+TEST(BandpassDesign, LanesStepAsTheirBiquads)
+{
+    Biquad plain[2];
+    BandpassLanes2 lanes;
+    uint32_t seed = 99u;
+    for (int n = 0; n < 20000; ++n)
+    {
+        const double fc[2] = {(700.0 + 200.0 * std::sin(0.001 * n)) / 48000.0,
+                              (2400.0 + 900.0 * std::sin(0.0003 * n)) / 48000.0};
+        const double iq[2] = {1.0 / 4.7, 1.0 / 0.7};
+        seed = seed * 1664525u + 1013904223u;
+        const double x = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+        const BandpassDesign2 d = BandpassDesign2::make(_mm_setr_pd(fc[0], fc[1]), _mm_setr_pd(iq[0], iq[1]));
+        alignas(16) double y[2];
+        _mm_store_pd(y, lanes.process(_mm_setr_pd(x, -0.5 * x), d));
+        for (int k = 0; k < 2; ++k)
+        {
+            const BandpassDesign one = BandpassDesign::make(fc[k], iq[k]);
+            Biquad& b = plain[k];
+            b.a0 = one.a0;
+            b.a1 = 0.0;
+            b.a2 = -one.a0;
+            b.b1 = one.b1;
+            b.b2 = one.b2;
+            const double want = b.process(k == 0 ? x : -0.5 * x);
+            ASSERT_TRUE(sameBits(y[k], want) || (y[k] == 0.0 && want == 0.0)) << "sample " << n;
+        }
     }
 }
 #endif

@@ -1,7 +1,6 @@
 #include "engine/networks/FormantNetwork.h"
 
 #include "dsp/BandpassDesign.h"
-#include "dsp/BiquadLanes2.h"
 #include "dsp/CpuFeatures.h"
 #include "dsp/FastMath.h"
 #include "dsp/PreciseTan.h"
@@ -214,58 +213,120 @@ KELVANE_INLINE_BODY void FormantNetwork::shapeSamples(int from, int to)
 }
 
 #if defined(__SSE2__)
+namespace
+{
+
+/** The six band biquads as three pairs of lanes, {A0, A1}, {A2, B0} and {B1, B2}: each formant's second
+    biquad (B) runs a step behind its first (A), so that all six step side by side, not two after two. At
+    each step the A lanes take a sample and its designs, the B lanes the sample before and its designs. */
+struct SixBands
+{
+    BandpassLanes2 firsts, mixed, seconds;
+    __m128d firstOut = _mm_setzero_pd(), mixedOut = _mm_setzero_pd();
+
+    SixBands(const std::array<Biquad, 3>& a, const std::array<Biquad, 3>& b)
+    {
+        firsts.z1 = _mm_setr_pd(a[0].z1, a[1].z1);
+        firsts.z2 = _mm_setr_pd(a[0].z2, a[1].z2);
+        mixed.z1 = _mm_setr_pd(a[2].z1, b[0].z1);
+        mixed.z2 = _mm_setr_pd(a[2].z2, b[0].z2);
+        seconds.z1 = _mm_setr_pd(b[1].z1, b[2].z1);
+        seconds.z2 = _mm_setr_pd(b[1].z2, b[2].z2);
+    }
+
+    void store(std::array<Biquad, 3>& a, std::array<Biquad, 3>& b) const
+    {
+        _mm_storel_pd(&a[0].z1, firsts.z1);
+        _mm_storeh_pd(&a[1].z1, firsts.z1);
+        _mm_storel_pd(&a[0].z2, firsts.z2);
+        _mm_storeh_pd(&a[1].z2, firsts.z2);
+        _mm_storel_pd(&a[2].z1, mixed.z1);
+        _mm_storeh_pd(&b[0].z1, mixed.z1);
+        _mm_storel_pd(&a[2].z2, mixed.z2);
+        _mm_storeh_pd(&b[0].z2, mixed.z2);
+        _mm_storel_pd(&b[1].z1, seconds.z1);
+        _mm_storeh_pd(&b[2].z1, seconds.z1);
+        _mm_storel_pd(&b[1].z2, seconds.z2);
+        _mm_storeh_pd(&b[2].z2, seconds.z2);
+    }
+
+    /** The first step: the A biquads alone (the B lane of the mixed pair keeps its state). */
+    void first(__m128d in, const BandpassDesign2& firstD, const BandpassDesign2& mixedD)
+    {
+        const __m128d z1 = mixed.z1, z2 = mixed.z2;
+        firstOut = firsts.process(in, firstD);
+        mixedOut = mixed.process(in, mixedD);
+        mixed.z1 = _mm_move_sd(z1, mixed.z1);
+        mixed.z2 = _mm_move_sd(z2, mixed.z2);
+    }
+
+    /** A full step: B0's output in the high lane of fromMixed, B1's and B2's in fromSeconds. */
+    void step(__m128d in, const BandpassDesign2& firstD, const BandpassDesign2& mixedD,
+              const BandpassDesign2& secondD, __m128d& fromMixed, __m128d& fromSeconds)
+    {
+        const __m128d fromFirsts = firsts.process(in, firstD);
+        fromMixed = mixed.process(_mm_unpacklo_pd(in, firstOut), mixedD);
+        fromSeconds = seconds.process(_mm_shuffle_pd(firstOut, mixedOut, 1), secondD);
+        firstOut = fromFirsts;
+        mixedOut = fromMixed;
+    }
+
+    /** The last step: the B biquads alone (the A lane of the mixed pair keeps its state). */
+    void last(const BandpassDesign2& mixedD, const BandpassDesign2& secondD, __m128d& fromMixed,
+              __m128d& fromSeconds)
+    {
+        const __m128d z1 = mixed.z1, z2 = mixed.z2;
+        fromMixed = mixed.process(_mm_unpacklo_pd(_mm_setzero_pd(), firstOut), mixedD);
+        mixed.z1 = _mm_move_sd(mixed.z1, z1);
+        mixed.z2 = _mm_move_sd(mixed.z2, z2);
+        fromSeconds = seconds.process(_mm_shuffle_pd(firstOut, mixedOut, 1), secondD);
+    }
+};
+
+BandpassDesign2 designsOf(const Biquad& lo, const Biquad& hi)
+{
+    return {_mm_setr_pd(lo.a0, hi.a0), _mm_setr_pd(lo.b1, hi.b1), _mm_setr_pd(lo.b2, hi.b2)};
+}
+
+} // namespace
+
+KELVANE_INLINE_BODY void FormantNetwork::shaped(int i, __m128d fromMixed, __m128d fromSeconds)
+{
+    alignas(16) double y[4];
+    _mm_store_pd(y, fromMixed);
+    _mm_store_pd(y + 2, fromSeconds);
+    float e = 0.0f;
+    for (size_t k = 0; k < kFormants; ++k)
+        e += levelGain[k] * static_cast<float>(y[k + 1]);
+    hallLeft[i] = hallRight[i] = K::kOutputGain * e;
+}
+
 KELVANE_INLINE_BODY void FormantNetwork::shapeSettled(int from, int to)
 {
-    // The six biquads as three pairs of lanes, {A0, A1}, {A2, B0} and {B1, B2}: each formant's second
-    // biquad runs a step behind its first, so that all six step side by side, not two after two. The
-    // first step leaves the second biquads as they were, the last the first ones.
-    BiquadLanes2 firsts, mixed, seconds;
-    firsts.load(bandA[0], bandA[1]);
-    mixed.load(bandA[2], bandB[0]);
-    seconds.load(bandB[1], bandB[2]);
-    const auto input = [this](size_t i)
+    // The designs stand still: the pairs take the same ones every step.
+    SixBands bands(bandA, bandB);
+    const BandpassDesign2 firstD = designsOf(bandA[0], bandA[1]);
+    const BandpassDesign2 mixedD = designsOf(bandA[2], bandB[0]);
+    const BandpassDesign2 secondD = designsOf(bandB[1], bandB[2]);
+    const auto input = [this](int i)
     {
         const float frz = freeze.step();
         lfo.advancePhaseOnly(); // the sine is multiplied by zero
+        const auto j = static_cast<size_t>(i);
         return _mm_set1_pd(
-            static_cast<double>((1.0f - frz) * K::kInputScale * (pieceSum[i] - pieceLowPassed[i])));
-    };
-    const auto shaped = [this](size_t i, __m128d fromMixed, __m128d fromSeconds)
-    {
-        alignas(16) double y[4];
-        _mm_store_pd(y, fromMixed);
-        _mm_store_pd(y + 2, fromSeconds);
-        float e = 0.0f;
-        for (size_t k = 0; k < kFormants; ++k)
-            e += levelGain[k] * static_cast<float>(y[k + 1]);
-        hallLeft[i] = hallRight[i] = K::kOutputGain * e;
+            static_cast<double>((1.0f - frz) * K::kInputScale * (pieceSum[j] - pieceLowPassed[j])));
     };
 
-    // The first step: the first biquads alone.
-    auto i = static_cast<size_t>(from);
-    __m128d in = input(i);
-    const BiquadLanes2 mixedBefore = mixed;
-    __m128d firstOut = firsts.process(in);
-    __m128d mixedOut = mixed.process(in);
-    mixed.keepHigh(mixedBefore);
-    for (++i; i < static_cast<size_t>(to); ++i)
+    bands.first(input(from), firstD, mixedD);
+    __m128d fromMixed, fromSeconds;
+    for (int i = from + 1; i < to; ++i)
     {
-        in = input(i);
-        const __m128d fromFirsts = firsts.process(in);
-        const __m128d fromMixed = mixed.process(_mm_unpacklo_pd(in, firstOut));
-        const __m128d fromSeconds = seconds.process(_mm_shuffle_pd(firstOut, mixedOut, 1));
-        firstOut = fromFirsts;
-        mixedOut = fromMixed;
+        bands.step(input(i), firstD, mixedD, secondD, fromMixed, fromSeconds);
         shaped(i - 1, fromMixed, fromSeconds);
     }
-    // The last step: the second biquads alone.
-    const BiquadLanes2 mixedLast = mixed;
-    const __m128d fromMixed = mixed.process(_mm_unpacklo_pd(_mm_setzero_pd(), firstOut));
-    mixed.keepLow(mixedLast);
-    shaped(i - 1, fromMixed, seconds.process(_mm_shuffle_pd(firstOut, mixedOut, 1)));
-    firsts.store(bandA[0], bandA[1]);
-    mixed.store(bandA[2], bandB[0]);
-    seconds.store(bandB[1], bandB[2]);
+    bands.last(mixedD, secondD, fromMixed, fromSeconds);
+    shaped(to - 1, fromMixed, fromSeconds);
+    bands.store(bandA, bandB);
 }
 
 KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
@@ -329,38 +390,9 @@ KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
 
 KELVANE_INLINE_BODY void FormantNetwork::shapeModulated(int from, int to)
 {
-    // The six biquads in the same three pairs of lanes as shapeSettled, {A0, A1}, {A2, B0} and {B1, B2},
-    // each second biquad a step behind its first, so it takes the design of the sample before.
-    struct Pair
-    {
-        __m128d z1, z2;
-        // Biquad::process with this step's design, a1 = 0 and a2 = -a0.
-        __m128d process(__m128d x, __m128d a0, __m128d b1, __m128d b2)
-        {
-            const __m128d a2 = _mm_xor_pd(a0, _mm_set1_pd(-0.0));
-            const __m128d y = _mm_add_pd(_mm_mul_pd(a0, x), z1);
-            z1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_setzero_pd(), x), z2), _mm_mul_pd(b1, y));
-            z2 = _mm_sub_pd(_mm_mul_pd(a2, x), _mm_mul_pd(b2, y));
-            return y;
-        }
-    };
-    Pair firsts{_mm_setr_pd(bandA[0].z1, bandA[1].z1), _mm_setr_pd(bandA[0].z2, bandA[1].z2)};
-    Pair mixed{_mm_setr_pd(bandA[2].z1, bandB[0].z1), _mm_setr_pd(bandA[2].z2, bandB[0].z2)};
-    Pair seconds{_mm_setr_pd(bandB[1].z1, bandB[2].z1), _mm_setr_pd(bandB[1].z2, bandB[2].z2)};
-
-    const auto shaped = [this](int i, __m128d fromMixed, __m128d fromSeconds)
-    {
-        alignas(16) double y[4];
-        _mm_store_pd(y, fromMixed);
-        _mm_store_pd(y + 2, fromSeconds);
-        float e = 0.0f;
-        for (size_t k = 0; k < kFormants; ++k)
-            e += levelGain[k] * static_cast<float>(y[k + 1]);
-        hallLeft[i] = hallRight[i] = K::kOutputGain * e;
-    };
-
-    // Slot 0 before the first run: the bands' designs as they stand (only the second biquads would read
-    // them, and the first step leaves those alone).
+    SixBands bands(bandA, bandB);
+    // Slot 0 before the first run: the bands' designs as they stand (only the B biquads would read them,
+    // and the first step leaves those alone).
     for (size_t c = 0; c < 3; ++c)
     {
         const auto coefficient = [c](const Biquad& b) { return c == 0 ? b.a0 : c == 1 ? b.b1 : b.b2; };
@@ -369,41 +401,34 @@ KELVANE_INLINE_BODY void FormantNetwork::shapeModulated(int from, int to)
         third[c][0] = coefficient(bandA[2]);
     }
 
-    __m128d firstOut = _mm_setzero_pd(), mixedOut = _mm_setzero_pd();
+    __m128d fromMixed, fromSeconds;
     for (int start = from; start < to; start += kDesignRun)
     {
         const int n = std::min(kDesignRun, to - start);
         prepareRun(start, n);
         for (int j = 0; j < n; ++j)
         {
-            // This sample's designs for the first biquads, the last sample's for the second ones.
+            // This sample's designs for the A biquads, the last sample's for the B ones.
             const auto now = static_cast<size_t>(2 * (j + 1));
             const auto before = static_cast<size_t>(2 * j);
-            __m128d firstsC[3], mixedC[3], secondsC[3];
+            const auto slot = static_cast<size_t>(j);
+            BandpassDesign2 firstD, mixedD, secondD;
+            __m128d* const f[3] = {&firstD.a0, &firstD.b1, &firstD.b2};
+            __m128d* const m[3] = {&mixedD.a0, &mixedD.b1, &mixedD.b2};
+            __m128d* const s[3] = {&secondD.a0, &secondD.b1, &secondD.b2};
             for (size_t c = 0; c < 3; ++c)
             {
-                firstsC[c] = _mm_load_pd(firstTwo[c].data() + now);
-                mixedC[c] = _mm_loadh_pd(_mm_load_sd(third[c].data() + j + 1), firstTwo[c].data() + before);
-                secondsC[c] = _mm_loadh_pd(_mm_load_sd(firstTwo[c].data() + before + 1), third[c].data() + j);
+                *f[c] = _mm_load_pd(firstTwo[c].data() + now);
+                *m[c] = _mm_loadh_pd(_mm_load_sd(third[c].data() + slot + 1), firstTwo[c].data() + before);
+                *s[c] = _mm_loadh_pd(_mm_load_sd(firstTwo[c].data() + before + 1), third[c].data() + slot);
             }
-            const __m128d in = _mm_set1_pd(runInput[static_cast<size_t>(j)]);
+            const __m128d in = _mm_set1_pd(runInput[slot]);
             if (start == from && j == 0)
             {
-                // The first step: the first biquads alone.
-                const __m128d z1 = mixed.z1, z2 = mixed.z2;
-                firstOut = firsts.process(in, firstsC[0], firstsC[1], firstsC[2]);
-                mixedOut = mixed.process(in, mixedC[0], mixedC[1], mixedC[2]);
-                mixed.z1 = _mm_move_sd(z1, mixed.z1);
-                mixed.z2 = _mm_move_sd(z2, mixed.z2);
+                bands.first(in, firstD, mixedD);
                 continue;
             }
-            const __m128d fromFirsts = firsts.process(in, firstsC[0], firstsC[1], firstsC[2]);
-            const __m128d fromMixed =
-                mixed.process(_mm_unpacklo_pd(in, firstOut), mixedC[0], mixedC[1], mixedC[2]);
-            const __m128d fromSeconds =
-                seconds.process(_mm_shuffle_pd(firstOut, mixedOut, 1), secondsC[0], secondsC[1], secondsC[2]);
-            firstOut = fromFirsts;
-            mixedOut = fromMixed;
+            bands.step(in, firstD, mixedD, secondD, fromMixed, fromSeconds);
             shaped(start + j - 1, fromMixed, fromSeconds);
         }
         // The run's last designs become the next run's sample before.
@@ -419,33 +444,16 @@ KELVANE_INLINE_BODY void FormantNetwork::shapeModulated(int from, int to)
                 lastFrequency[k] = runFrequency[k][static_cast<size_t>(n - 1)];
     }
 
-    // The last step: the second biquads alone, with the last sample's designs.
-    __m128d mixedC[3], secondsC[3];
-    for (size_t c = 0; c < 3; ++c)
-    {
-        mixedC[c] = _mm_setr_pd(third[c][0], firstTwo[c][0]);
-        secondsC[c] = _mm_setr_pd(firstTwo[c][1], third[c][0]);
-    }
-    const __m128d z1 = mixed.z1, z2 = mixed.z2;
-    const __m128d fromMixed =
-        mixed.process(_mm_unpacklo_pd(_mm_setzero_pd(), firstOut), mixedC[0], mixedC[1], mixedC[2]);
-    mixed.z1 = _mm_move_sd(mixed.z1, z1);
-    mixed.z2 = _mm_move_sd(mixed.z2, z2);
-    shaped(to - 1, fromMixed,
-           seconds.process(_mm_shuffle_pd(firstOut, mixedOut, 1), secondsC[0], secondsC[1], secondsC[2]));
+    // The last step, with the last sample's designs.
+    BandpassDesign2 mixedD, secondD;
+    mixedD = {_mm_setr_pd(third[0][0], firstTwo[0][0]), _mm_setr_pd(third[1][0], firstTwo[1][0]),
+              _mm_setr_pd(third[2][0], firstTwo[2][0])};
+    secondD = {_mm_setr_pd(firstTwo[0][1], third[0][0]), _mm_setr_pd(firstTwo[1][1], third[1][0]),
+               _mm_setr_pd(firstTwo[2][1], third[2][0])};
+    bands.last(mixedD, secondD, fromMixed, fromSeconds);
+    shaped(to - 1, fromMixed, fromSeconds);
+    bands.store(bandA, bandB);
 
-    _mm_storel_pd(&bandA[0].z1, firsts.z1);
-    _mm_storeh_pd(&bandA[1].z1, firsts.z1);
-    _mm_storel_pd(&bandA[0].z2, firsts.z2);
-    _mm_storeh_pd(&bandA[1].z2, firsts.z2);
-    _mm_storel_pd(&bandA[2].z1, mixed.z1);
-    _mm_storeh_pd(&bandB[0].z1, mixed.z1);
-    _mm_storel_pd(&bandA[2].z2, mixed.z2);
-    _mm_storeh_pd(&bandB[0].z2, mixed.z2);
-    _mm_storel_pd(&bandB[1].z1, seconds.z1);
-    _mm_storeh_pd(&bandB[2].z1, seconds.z1);
-    _mm_storel_pd(&bandB[1].z2, seconds.z2);
-    _mm_storeh_pd(&bandB[2].z2, seconds.z2);
     // The bands keep the last sample's designs, as the per-sample path leaves them.
     for (size_t k = 0; k < kFormants; ++k)
     {

@@ -9,6 +9,9 @@
 #include "engine/networks/ReverbNetwork.h"
 
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessmark
 {
@@ -125,6 +128,11 @@ private:
     /** While Mod moves the bands: every sample designs all three, a run of kDesignRun samples at a time
         ahead of the biquads (prepareRun), which then step as shapeSettled's pairs of lanes. */
     void shapeModulated(int from, int to);
+#if defined(__SSE2__)
+    /** Sample i's ring input from the B biquads' outputs (B0 in the high lane of fromMixed, B1 and B2
+        in fromSeconds). */
+    void shaped(int i, __m128d fromMixed, __m128d fromSeconds);
+#endif
     void prepareRun(int from, int n);
     void shapeSamplesAvx512(int from, int to);
 
