@@ -43,10 +43,15 @@ struct BandpassDesign2
 {
     __m128d a0, b1, b2;
 
-    static BandpassDesign2 make(__m128d fc, __m128d inverseQ)
+    /** checkRange false: the caller has made sure that pi fc <= kPreciseTanRange in both lanes. */
+    static BandpassDesign2 make(__m128d fc, __m128d inverseQ, bool checkRange = true)
     {
         __m128d num, den;
-        preciseTanRatio2(_mm_mul_pd(_mm_set1_pd(kPi), fc), num, den);
+        const __m128d x = _mm_mul_pd(_mm_set1_pd(kPi), fc);
+        if (checkRange)
+            preciseTanRatio2(x, num, den);
+        else
+            preciseTanRatio2InRange(x, num, den);
         const __m128d dd = _mm_mul_pd(den, den);
         const __m128d nn = _mm_mul_pd(num, num);
         const __m128d ndq = _mm_mul_pd(_mm_mul_pd(num, den), inverseQ);

@@ -15,10 +15,12 @@ namespace tessmark
 
     preciseTanRatio hands the rational's numerator and denominator without dividing, for a design that
     folds the division into its own (tan x = num / den); beyond the rational's range num is the library's
-    tan and den 1. preciseTan is that division. */
+    tan and den 1. preciseTan is that division. kPreciseTanRange is that range. */
+constexpr double kPreciseTanRange = 1.3;
+
 inline void preciseTanRatio(double x, double& num, double& den)
 {
-    if (!(std::fabs(x) <= 1.3))
+    if (!(std::fabs(x) <= kPreciseTanRange))
     {
         num = std::tan(x);
         den = 1.0;
@@ -46,8 +48,9 @@ inline double preciseTan(double x)
 }
 
 #if defined(__SSE2__)
-/** preciseTanRatio in both lanes: the same operations in the same order, so the same bits. */
-inline void preciseTanRatio2(__m128d x, __m128d& num, __m128d& den)
+/** preciseTanRatio in both lanes for |x| <= kPreciseTanRange (the caller has made sure): the same operations
+   in the same order, so the same bits. */
+inline void preciseTanRatio2InRange(__m128d x, __m128d& num, __m128d& den)
 {
     const __m128d y = _mm_mul_pd(x, x);
     const __m128d y2 = _mm_mul_pd(y, y);
@@ -64,9 +67,15 @@ inline void preciseTanRatio2(__m128d x, __m128d& num, __m128d& den)
                                  _mm_mul_pd(y4, term(3.2761642668763414e-06, 4.800240684067899e-09)));
     num = _mm_mul_pd(x, p);
     den = q;
+}
+
+/** preciseTanRatio in both lanes, any x: the lanes beyond the rational's range go to the library. */
+inline void preciseTanRatio2(__m128d x, __m128d& num, __m128d& den)
+{
+    preciseTanRatio2InRange(x, num, den);
     // |x| <= 1.3 in both lanes (false for NaN, as in the scalar), or the library for the lanes beyond.
     const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
-    const int inRange = _mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(1.3)));
+    const int inRange = _mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(kPreciseTanRange)));
     if (inRange != 3)
     {
         alignas(16) double lanes[2], nums[2], dens[2];

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -126,6 +127,17 @@ TEST(BandpassDesign, TwoLanesGiveTheSingleDesignsToTheBit)
         const BandpassDesign hi = BandpassDesign::make(other, iq);
         ASSERT_TRUE(sameBits(a0[0], lo.a0) && sameBits(b1[0], lo.b1) && sameBits(b2[0], lo.b2)) << fc;
         ASSERT_TRUE(sameBits(a0[1], hi.a0) && sameBits(b1[1], hi.b1) && sameBits(b2[1], hi.b2)) << other;
+        // Where the caller vouches for the range, the unchecked designs are the same.
+        if (kPi * std::max(fc, other) <= kPreciseTanRange)
+        {
+            const BandpassDesign2 unchecked =
+                BandpassDesign2::make(_mm_setr_pd(fc, other), _mm_set1_pd(iq), false);
+            ASSERT_EQ(_mm_movemask_pd(_mm_cmpeq_pd(unchecked.a0, two.a0)) &
+                          _mm_movemask_pd(_mm_cmpeq_pd(unchecked.b1, two.b1)) &
+                          _mm_movemask_pd(_mm_cmpeq_pd(unchecked.b2, two.b2)),
+                      3)
+                << fc;
+        }
     }
 }
 

@@ -351,16 +351,24 @@ KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
     // Each band's frequency for every sample, four samples at a time.
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 depth = _mm_set1_ps(modDepth);
+    __m128 highest = _mm_setzero_ps(); // of their magnitudes
     for (size_t k = 0; k < kFormants; ++k)
     {
         const __m128 centre = _mm_set1_ps(frequency[k]);
         for (int j = 0; j < n; j += 4)
         {
             const __m128 u = _mm_load_ps(runSine.data() + j);
-            _mm_store_ps(runFrequency[k].data() + j,
-                         _mm_add_ps(centre, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(u, centre), half), depth)));
+            const __m128 f = _mm_add_ps(centre, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(u, centre), half), depth));
+            _mm_store_ps(runFrequency[k].data() + j, f);
+            highest = _mm_max_ps(highest, _mm_andnot_ps(_mm_set1_ps(-0.0f), f));
         }
     }
+    // Whether every design's tangent is in the rational's range, so that no lane needs checking: the
+    // argument grows with the frequency, and the highest one is checked the way a lane would be.
+    alignas(16) float most[4];
+    _mm_store_ps(most, highest);
+    const double top = kPi * centre(std::max(std::max(most[0], most[1]), std::max(most[2], most[3])));
+    const bool checkRange = !(top <= kPreciseTanRange);
 
     // The designs of sample j go to slot j + 1 (slot 0 holds the sample before the run): the first two
     // bands side by side for each sample, the third two samples at a time.
@@ -370,7 +378,8 @@ KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
     {
         const __m128 f01 =
             _mm_unpacklo_ps(_mm_load_ss(runFrequency[0].data() + j), _mm_load_ss(runFrequency[1].data() + j));
-        const BandpassDesign2 d = BandpassDesign2::make(_mm_mul_pd(_mm_cvtps_pd(f01), toCentre), inverseQV);
+        const BandpassDesign2 d =
+            BandpassDesign2::make(_mm_mul_pd(_mm_cvtps_pd(f01), toCentre), inverseQV, checkRange);
         const auto slot = static_cast<size_t>(2 * (j + 1));
         _mm_store_pd(firstTwo[0].data() + slot, d.a0);
         _mm_store_pd(firstTwo[1].data() + slot, d.b1);
@@ -380,7 +389,8 @@ KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
     {
         const __m128 f2 =
             _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(runFrequency[2].data() + j)));
-        const BandpassDesign2 d = BandpassDesign2::make(_mm_mul_pd(_mm_cvtps_pd(f2), toCentre), inverseQV);
+        const BandpassDesign2 d =
+            BandpassDesign2::make(_mm_mul_pd(_mm_cvtps_pd(f2), toCentre), inverseQV, checkRange);
         const auto slot = static_cast<size_t>(j + 1);
         _mm_storeu_pd(third[0].data() + slot, d.a0);
         _mm_storeu_pd(third[1].data() + slot, d.b1);
