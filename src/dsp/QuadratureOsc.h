@@ -142,6 +142,24 @@ public:
         phase = p;
     }
 
+    /** advancePhaseOnly count times, the phase held in a register between steps. */
+    void phaseRun(int count)
+    {
+        const auto size = static_cast<float>(tableSize);
+        const float inc = increment;
+        float p = phase;
+        for (int j = 0; j < count; ++j)
+        {
+            p += inc;
+            if (p >= size)
+            {
+                p -= size;
+                drawPair();
+            }
+        }
+        phase = p;
+    }
+
     /** The Rand step (identical to advanceShape(rand)): no table read. */
     void advanceRandomHold()
     {

@@ -237,6 +237,22 @@ TEST(QuadratureOsc, TableRunIsTheTableShape)
     }
 }
 
+TEST(QuadratureOsc, PhaseRunIsThePhaseStep)
+{
+    auto a = makeOsc(48000.0, 370.0, 99);
+    auto b = makeOsc(48000.0, 370.0, 99);
+    for (int i = 0; i < 400; ++i)
+    {
+        const int count = (i * 37) % 258;
+        a.phaseRun(count);
+        for (int j = 0; j < count; ++j)
+            b.advancePhaseOnly();
+        ASSERT_EQ(a.phase, b.phase);
+        ASSERT_EQ(a.heldBipolar, b.heldBipolar);
+        ASSERT_EQ(a.heldUnipolar, b.heldUnipolar);
+    }
+}
+
 TEST(QuadratureOsc, ZeroIncrementNeverChangesAndNeverDraws)
 {
     enum Read

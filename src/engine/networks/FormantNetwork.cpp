@@ -303,36 +303,38 @@ KELVANE_INLINE_BODY void FormantNetwork::shaped(int i, __m128d fromMixed, __m128
 
 KELVANE_INLINE_BODY void FormantNetwork::shapeSettled(int from, int to)
 {
-    // The designs stand still: the pairs take the same ones every step.
+    // The designs stand still: the pairs take the same ones every step. The sine, multiplied by zero,
+    // only steps its phase.
     SixBands bands(bandA, bandB);
     const BandpassDesign2 firstD = designsOf(bandA[0], bandA[1]);
     const BandpassDesign2 mixedD = designsOf(bandA[2], bandB[0]);
     const BandpassDesign2 secondD = designsOf(bandB[1], bandB[2]);
-    const auto input = [this](int i)
-    {
-        const float frz = freeze.step();
-        lfo.advancePhaseOnly(); // the sine is multiplied by zero
-        const auto j = static_cast<size_t>(i);
-        return _mm_set1_pd(
-            static_cast<double>((1.0f - frz) * K::kInputScale * (pieceSum[j] - pieceLowPassed[j])));
-    };
-
-    bands.first(input(from), firstD, mixedD);
     __m128d fromMixed, fromSeconds;
-    for (int i = from + 1; i < to; ++i)
+    for (int start = from; start < to; start += kDesignRun)
     {
-        bands.step(input(i), firstD, mixedD, secondD, fromMixed, fromSeconds);
-        shaped(i - 1, fromMixed, fromSeconds);
+        const int n = std::min(kDesignRun, to - start);
+        lfo.phaseRun(n);
+        runInputs(start, n);
+        int j = 0;
+        if (start == from)
+        {
+            bands.first(_mm_set1_pd(runInput[0]), firstD, mixedD);
+            j = 1;
+        }
+        for (; j < n; ++j)
+        {
+            bands.step(_mm_set1_pd(runInput[static_cast<size_t>(j)]), firstD, mixedD, secondD, fromMixed,
+                       fromSeconds);
+            shaped(start + j - 1, fromMixed, fromSeconds);
+        }
     }
     bands.last(mixedD, secondD, fromMixed, fromSeconds);
     shaped(to - 1, fromMixed, fromSeconds);
     bands.store(bandA, bandB);
 }
 
-KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
+KELVANE_INLINE_BODY void FormantNetwork::runInputs(int from, int n)
 {
-    // The freeze and the sine do not depend on the signal: their steps for the run come first.
-    lfo.tableRun(KX_QuadratureOsc::sine, runSine.data(), n);
     // The smoother steps in a copy, which stays in registers.
     OnePoleSmoother smoother = freeze;
     const bool frozenStill = smoother.settled();
@@ -344,6 +346,13 @@ KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
             static_cast<double>((1.0f - frz) * K::kInputScale * (pieceSum[i] - pieceLowPassed[i]));
     }
     freeze = smoother;
+}
+
+KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
+{
+    // The freeze and the sine do not depend on the signal: their steps for the run come first.
+    lfo.tableRun(KX_QuadratureOsc::sine, runSine.data(), n);
+    runInputs(from, n);
     // Past the run the sine reads zero: the pair design for the third band may take one sample more.
     for (size_t j = static_cast<size_t>(n); j < runSine.size(); ++j)
         runSine[j] = 0.0f;

@@ -134,6 +134,8 @@ private:
     void shaped(int i, __m128d fromMixed, __m128d fromSeconds);
 #endif
     void prepareRun(int from, int n);
+    /** The bands' input for samples from..from+n-1 of the piece into runInput, stepping the freeze. */
+    void runInputs(int from, int n);
     void shapeSamplesAvx512(int from, int to);
 
     // A piece's sums of both channels, their tanh and the input filter's outputs: kept here rather than on
