@@ -43,21 +43,38 @@ struct BandpassDesign2
 {
     __m128d a0, b1, b2;
 
-    /** checkRange false: the caller has made sure that pi fc <= kPreciseTanRange in both lanes. */
+    /** n pairs of designs side by side, each stage for all of them together so that their chains
+        overlap. checkRange false: the caller has made sure that pi fc <= kPreciseTanRange everywhere. */
+    template <int n>
+    static void make(const __m128d* fc, __m128d inverseQ, BandpassDesign2* out, bool checkRange = true)
+    {
+        __m128d x[n], num[n], den[n];
+        for (int k = 0; k < n; ++k)
+            x[k] = _mm_mul_pd(_mm_set1_pd(kPi), fc[k]);
+        preciseTanRatio2InRange<n>(x, num, den);
+        if (checkRange)
+            for (int k = 0; k < n; ++k)
+                preciseTanRatio2Beyond(x[k], num[k], den[k]);
+        __m128d dd[n], nn[n], ndq[n], norm[n];
+        for (int k = 0; k < n; ++k)
+        {
+            dd[k] = _mm_mul_pd(den[k], den[k]);
+            nn[k] = _mm_mul_pd(num[k], num[k]);
+            ndq[k] = _mm_mul_pd(_mm_mul_pd(num[k], den[k]), inverseQ);
+        }
+        for (int k = 0; k < n; ++k)
+            norm[k] = _mm_div_pd(_mm_set1_pd(1.0), _mm_add_pd(_mm_add_pd(dd[k], ndq[k]), nn[k]));
+        for (int k = 0; k < n; ++k)
+            out[k] = {_mm_mul_pd(ndq[k], norm[k]),
+                      _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(nn[k], dd[k])), norm[k]),
+                      _mm_mul_pd(_mm_add_pd(_mm_sub_pd(dd[k], ndq[k]), nn[k]), norm[k])};
+    }
+
     static BandpassDesign2 make(__m128d fc, __m128d inverseQ, bool checkRange = true)
     {
-        __m128d num, den;
-        const __m128d x = _mm_mul_pd(_mm_set1_pd(kPi), fc);
-        if (checkRange)
-            preciseTanRatio2(x, num, den);
-        else
-            preciseTanRatio2InRange(x, num, den);
-        const __m128d dd = _mm_mul_pd(den, den);
-        const __m128d nn = _mm_mul_pd(num, num);
-        const __m128d ndq = _mm_mul_pd(_mm_mul_pd(num, den), inverseQ);
-        const __m128d norm = _mm_div_pd(_mm_set1_pd(1.0), _mm_add_pd(_mm_add_pd(dd, ndq), nn));
-        return {_mm_mul_pd(ndq, norm), _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(nn, dd)), norm),
-                _mm_mul_pd(_mm_add_pd(_mm_sub_pd(dd, ndq), nn), norm)};
+        BandpassDesign2 d;
+        make<1>(&fc, inverseQ, &d, checkRange);
+        return d;
     }
 };
 

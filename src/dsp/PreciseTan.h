@@ -48,32 +48,40 @@ inline double preciseTan(double x)
 }
 
 #if defined(__SSE2__)
-/** preciseTanRatio in both lanes for |x| <= kPreciseTanRange (the caller has made sure): the same operations
-   in the same order, so the same bits. */
-inline void preciseTanRatio2InRange(__m128d x, __m128d& num, __m128d& den)
+/** preciseTanRatio in both lanes of n vectors side by side, for |x| <= kPreciseTanRange (the caller has
+    made sure): each lane takes the same operations in the same order, so the same bits. The vectors go
+    through each stage together, so their chains overlap instead of waiting one after another. */
+template <int n> inline void preciseTanRatio2InRange(const __m128d* x, __m128d* num, __m128d* den)
 {
-    const __m128d y = _mm_mul_pd(x, x);
-    const __m128d y2 = _mm_mul_pd(y, y);
-    const __m128d y4 = _mm_mul_pd(y2, y2);
+    __m128d y[n], y2[n], y4[n];
+    for (int k = 0; k < n; ++k)
+        y[k] = _mm_mul_pd(x[k], x[k]);
+    for (int k = 0; k < n; ++k)
+        y2[k] = _mm_mul_pd(y[k], y[k]);
+    for (int k = 0; k < n; ++k)
+        y4[k] = _mm_mul_pd(y2[k], y2[k]);
     // c0 - c1 * y
-    const auto term = [y](double c0, double c1)
-    { return _mm_sub_pd(_mm_set1_pd(c0), _mm_mul_pd(_mm_set1_pd(c1), y)); };
-    const __m128d p =
-        _mm_add_pd(_mm_add_pd(term(1.0, 0.14285714285714285),
-                              _mm_mul_pd(y2, term(0.004678362573099415, 4.9142464003145115e-05))),
-                   _mm_mul_pd(y4, term(1.5600782223220672e-07, 7.273091945557423e-11)));
-    const __m128d q = _mm_add_pd(_mm_add_pd(term(1.0, 0.47619047619047616),
-                                            _mm_mul_pd(y2, term(0.03007518796992481, 0.0005503955968352253))),
-                                 _mm_mul_pd(y4, term(3.2761642668763414e-06, 4.800240684067899e-09)));
-    num = _mm_mul_pd(x, p);
-    den = q;
+    const auto term = [](double c0, double c1, __m128d v)
+    { return _mm_sub_pd(_mm_set1_pd(c0), _mm_mul_pd(_mm_set1_pd(c1), v)); };
+    for (int k = 0; k < n; ++k)
+    {
+        const __m128d p = _mm_add_pd(
+            _mm_add_pd(term(1.0, 0.14285714285714285, y[k]),
+                       _mm_mul_pd(y2[k], term(0.004678362573099415, 4.9142464003145115e-05, y[k]))),
+            _mm_mul_pd(y4[k], term(1.5600782223220672e-07, 7.273091945557423e-11, y[k])));
+        num[k] = _mm_mul_pd(x[k], p);
+    }
+    for (int k = 0; k < n; ++k)
+        den[k] =
+            _mm_add_pd(_mm_add_pd(term(1.0, 0.47619047619047616, y[k]),
+                                  _mm_mul_pd(y2[k], term(0.03007518796992481, 0.0005503955968352253, y[k]))),
+                       _mm_mul_pd(y4[k], term(3.2761642668763414e-06, 4.800240684067899e-09, y[k])));
 }
 
-/** preciseTanRatio in both lanes, any x: the lanes beyond the rational's range go to the library. */
-inline void preciseTanRatio2(__m128d x, __m128d& num, __m128d& den)
+/** After preciseTanRatio2InRange for any x: the lanes beyond the rational's range go to the library. */
+inline void preciseTanRatio2Beyond(__m128d x, __m128d& num, __m128d& den)
 {
-    preciseTanRatio2InRange(x, num, den);
-    // |x| <= 1.3 in both lanes (false for NaN, as in the scalar), or the library for the lanes beyond.
+    // |x| <= kPreciseTanRange in both lanes (false for NaN, as in the scalar), or the library.
     const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
     const int inRange = _mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(kPreciseTanRange)));
     if (inRange != 3)
@@ -88,6 +96,13 @@ inline void preciseTanRatio2(__m128d x, __m128d& num, __m128d& den)
         num = _mm_load_pd(nums);
         den = _mm_load_pd(dens);
     }
+}
+
+/** preciseTanRatio in both lanes, any x. */
+inline void preciseTanRatio2(__m128d x, __m128d& num, __m128d& den)
+{
+    preciseTanRatio2InRange<1>(&x, &num, &den);
+    preciseTanRatio2Beyond(x, num, den);
 }
 #endif
 

@@ -380,30 +380,31 @@ KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
     const bool checkRange = !(top <= kPreciseTanRange);
 
     // The designs of sample j go to slot j + 1 (slot 0 holds the sample before the run): the first two
-    // bands side by side for each sample, the third two samples at a time.
+    // bands side by side, the third two samples at a time, so two samples take three pairs of designs.
     const __m128d toCentre = _mm_set1_pd(inverseRate);
     const __m128d inverseQV = _mm_set1_pd(inverseQ);
-    for (int j = 0; j < n; ++j)
-    {
-        const __m128 f01 =
-            _mm_unpacklo_ps(_mm_load_ss(runFrequency[0].data() + j), _mm_load_ss(runFrequency[1].data() + j));
-        const BandpassDesign2 d =
-            BandpassDesign2::make(_mm_mul_pd(_mm_cvtps_pd(f01), toCentre), inverseQV, checkRange);
-        const auto slot = static_cast<size_t>(2 * (j + 1));
-        _mm_store_pd(firstTwo[0].data() + slot, d.a0);
-        _mm_store_pd(firstTwo[1].data() + slot, d.b1);
-        _mm_store_pd(firstTwo[2].data() + slot, d.b2);
-    }
     for (int j = 0; j < n; j += 2)
     {
-        const __m128 f2 =
-            _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(runFrequency[2].data() + j)));
-        const BandpassDesign2 d =
-            BandpassDesign2::make(_mm_mul_pd(_mm_cvtps_pd(f2), toCentre), inverseQV, checkRange);
-        const auto slot = static_cast<size_t>(j + 1);
-        _mm_storeu_pd(third[0].data() + slot, d.a0);
-        _mm_storeu_pd(third[1].data() + slot, d.b1);
-        _mm_storeu_pd(third[2].data() + slot, d.b2);
+        const auto ju = static_cast<size_t>(j);
+        const __m128 f0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&runFrequency[0][ju])));
+        const __m128 f1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&runFrequency[1][ju])));
+        const __m128 f2 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&runFrequency[2][ju])));
+        const __m128 f01 = _mm_unpacklo_ps(f0, f1); // {f0[j], f1[j], f0[j + 1], f1[j + 1]}
+        const __m128d fc[3] = {_mm_mul_pd(_mm_cvtps_pd(f01), toCentre),
+                               _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f01, f01)), toCentre),
+                               _mm_mul_pd(_mm_cvtps_pd(f2), toCentre)};
+        BandpassDesign2 d[3];
+        BandpassDesign2::make<3>(fc, inverseQV, d, checkRange);
+        const size_t slot = 2 * (ju + 1);
+        _mm_store_pd(&firstTwo[0][slot], d[0].a0);
+        _mm_store_pd(&firstTwo[1][slot], d[0].b1);
+        _mm_store_pd(&firstTwo[2][slot], d[0].b2);
+        _mm_store_pd(&firstTwo[0][slot + 2], d[1].a0);
+        _mm_store_pd(&firstTwo[1][slot + 2], d[1].b1);
+        _mm_store_pd(&firstTwo[2][slot + 2], d[1].b2);
+        _mm_storeu_pd(&third[0][ju + 1], d[2].a0);
+        _mm_storeu_pd(&third[1][ju + 1], d[2].b1);
+        _mm_storeu_pd(&third[2][ju + 1], d[2].b2);
     }
 }
 

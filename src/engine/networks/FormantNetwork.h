@@ -151,7 +151,8 @@ private:
     alignas(16) std::array<double, kDesignRun> runInput{};
     alignas(16) std::array<float, kDesignRun + 4> runSine{};
     alignas(16) std::array<std::array<float, kDesignRun + 4>, kFormants> runFrequency{};
-    alignas(16) std::array<std::array<double, 2 * (kDesignRun + 1)>, 3> firstTwo{};
+    alignas(
+        16) std::array<std::array<double, 2 * (kDesignRun + 2)>, 3> firstTwo{}; // an odd run designs one more
     alignas(16) std::array<std::array<double, kDesignRun + 2>, 3> third{};
 };
 
