@@ -290,15 +290,51 @@ BandpassDesign2 designsOf(const Biquad& lo, const Biquad& hi)
 
 } // namespace
 
-KELVANE_INLINE_BODY void FormantNetwork::shaped(int i, __m128d fromMixed, __m128d fromSeconds)
+KELVANE_INLINE_BODY void FormantNetwork::keep(int slot, __m128d fromMixed, __m128d fromSeconds)
 {
-    alignas(16) double y[4];
-    _mm_store_pd(y, fromMixed);
-    _mm_store_pd(y + 2, fromSeconds);
-    float e = 0.0f;
-    for (size_t k = 0; k < kFormants; ++k)
-        e += levelGain[k] * static_cast<float>(y[k + 1]);
-    hallLeft[i] = hallRight[i] = K::kOutputGain * e;
+    const auto j = static_cast<size_t>(slot);
+    _mm_storeh_pd(&outB0[j], fromMixed);
+    _mm_store_pd(&outB12[2 * j], fromSeconds);
+}
+
+KELVANE_INLINE_BODY void FormantNetwork::shapeKept(int base, int from, int to)
+{
+    // Each sample's ((0 + l0 y0) + l1 y1) + l2 y2 in single precision, times the output gain: four at a
+    // time, then one by one, with the same operations in the same order.
+    const __m128 l0 = _mm_set1_ps(levelGain[0]), l1 = _mm_set1_ps(levelGain[1]),
+                 l2 = _mm_set1_ps(levelGain[2]);
+    const __m128 gain = _mm_set1_ps(K::kOutputGain);
+    float* const left = hallLeft + base;
+    float* const right = hallRight + base;
+    int j = from;
+    for (; j + 4 <= to; j += 4)
+    {
+        const auto u = static_cast<size_t>(j);
+        const __m128 y0 =
+            _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(&outB0[u])), _mm_cvtpd_ps(_mm_loadu_pd(&outB0[u + 2])));
+        const __m128d v0 = _mm_load_pd(&outB12[2 * u]), v1 = _mm_load_pd(&outB12[2 * u + 2]);
+        const __m128d v2 = _mm_load_pd(&outB12[2 * u + 4]), v3 = _mm_load_pd(&outB12[2 * u + 6]);
+        const __m128 y1 =
+            _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpacklo_pd(v0, v1)), _mm_cvtpd_ps(_mm_unpacklo_pd(v2, v3)));
+        const __m128 y2 =
+            _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpackhi_pd(v0, v1)), _mm_cvtpd_ps(_mm_unpackhi_pd(v2, v3)));
+        __m128 e = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(l0, y0));
+        e = _mm_add_ps(e, _mm_mul_ps(l1, y1));
+        e = _mm_add_ps(e, _mm_mul_ps(l2, y2));
+        e = _mm_mul_ps(gain, e);
+        _mm_storeu_ps(left + j, e);
+        _mm_storeu_ps(right + j, e);
+    }
+    for (; j < to; ++j)
+    {
+        const auto u = static_cast<size_t>(j);
+        const float y[3] = {static_cast<float>(outB0[u]), static_cast<float>(outB12[2 * u]),
+                            static_cast<float>(outB12[2 * u + 1])};
+        float e = 0.0f;
+        for (size_t k = 0; k < kFormants; ++k)
+            e += levelGain[k] * y[k];
+        left[j] = right[j] = K::kOutputGain * e;
+    }
 }
 
 KELVANE_INLINE_BODY void FormantNetwork::shapeSettled(int from, int to)
@@ -315,6 +351,7 @@ KELVANE_INLINE_BODY void FormantNetwork::shapeSettled(int from, int to)
         const int n = std::min(kDesignRun, to - start);
         lfo.phaseRun(n);
         runInputs(start, n);
+        // Step j gives the B outputs of sample start + j - 1: slot j, kept for shapeKept.
         int j = 0;
         if (start == from)
         {
@@ -325,11 +362,18 @@ KELVANE_INLINE_BODY void FormantNetwork::shapeSettled(int from, int to)
         {
             bands.step(_mm_set1_pd(runInput[static_cast<size_t>(j)]), firstD, mixedD, secondD, fromMixed,
                        fromSeconds);
-            shaped(start + j - 1, fromMixed, fromSeconds);
+            keep(j, fromMixed, fromSeconds);
         }
+        const int first = start == from ? 1 : 0;
+        if (start + n < to)
+        {
+            shapeKept(start - 1, first, n);
+            continue;
+        }
+        bands.last(mixedD, secondD, fromMixed, fromSeconds);
+        keep(n, fromMixed, fromSeconds);
+        shapeKept(start - 1, first, n + 1);
     }
-    bands.last(mixedD, secondD, fromMixed, fromSeconds);
-    shaped(to - 1, fromMixed, fromSeconds);
     bands.store(bandA, bandB);
 }
 
@@ -449,7 +493,7 @@ KELVANE_INLINE_BODY void FormantNetwork::shapeModulated(int from, int to)
                 continue;
             }
             bands.step(in, firstD, mixedD, secondD, fromMixed, fromSeconds);
-            shaped(start + j - 1, fromMixed, fromSeconds);
+            keep(j, fromMixed, fromSeconds); // sample start + j - 1
         }
         // The run's last designs become the next run's sample before.
         const auto last = static_cast<size_t>(2 * n);
@@ -459,19 +503,25 @@ KELVANE_INLINE_BODY void FormantNetwork::shapeModulated(int from, int to)
             firstTwo[c][1] = firstTwo[c][last + 1];
             third[c][0] = third[c][static_cast<size_t>(n)];
         }
-        if (start + n >= to)
-            for (size_t k = 0; k < kFormants; ++k)
-                lastFrequency[k] = runFrequency[k][static_cast<size_t>(n - 1)];
-    }
+        const int first = start == from ? 1 : 0;
+        if (start + n < to)
+        {
+            shapeKept(start - 1, first, n);
+            continue;
+        }
 
-    // The last step, with the last sample's designs.
-    BandpassDesign2 mixedD, secondD;
-    mixedD = {_mm_setr_pd(third[0][0], firstTwo[0][0]), _mm_setr_pd(third[1][0], firstTwo[1][0]),
-              _mm_setr_pd(third[2][0], firstTwo[2][0])};
-    secondD = {_mm_setr_pd(firstTwo[0][1], third[0][0]), _mm_setr_pd(firstTwo[1][1], third[1][0]),
-               _mm_setr_pd(firstTwo[2][1], third[2][0])};
-    bands.last(mixedD, secondD, fromMixed, fromSeconds);
-    shaped(to - 1, fromMixed, fromSeconds);
+        // The last step, with the last sample's designs.
+        for (size_t k = 0; k < kFormants; ++k)
+            lastFrequency[k] = runFrequency[k][static_cast<size_t>(n - 1)];
+        BandpassDesign2 mixedD, secondD;
+        mixedD = {_mm_setr_pd(third[0][0], firstTwo[0][0]), _mm_setr_pd(third[1][0], firstTwo[1][0]),
+                  _mm_setr_pd(third[2][0], firstTwo[2][0])};
+        secondD = {_mm_setr_pd(firstTwo[0][1], third[0][0]), _mm_setr_pd(firstTwo[1][1], third[1][0]),
+                   _mm_setr_pd(firstTwo[2][1], third[2][0])};
+        bands.last(mixedD, secondD, fromMixed, fromSeconds);
+        keep(n, fromMixed, fromSeconds);
+        shapeKept(start - 1, first, n + 1);
+    }
     bands.store(bandA, bandB);
 
     // The bands keep the last sample's designs, as the per-sample path leaves them.

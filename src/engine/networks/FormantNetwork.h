@@ -129,9 +129,10 @@ private:
         ahead of the biquads (prepareRun), which then step as shapeSettled's pairs of lanes. */
     void shapeModulated(int from, int to);
 #if defined(__SSE2__)
-    /** Sample i's ring input from the B biquads' outputs (B0 in the high lane of fromMixed, B1 and B2
-        in fromSeconds). */
-    void shaped(int i, __m128d fromMixed, __m128d fromSeconds);
+    /** Keeps a step's B outputs (B0 in the high lane of fromMixed, B1 and B2 in fromSeconds) in slot. */
+    void keep(int slot, __m128d fromMixed, __m128d fromSeconds);
+    /** The ring's input at samples base + from .. base + to - 1 of the piece from the kept slots. */
+    void shapeKept(int base, int from, int to);
 #endif
     void prepareRun(int from, int n);
     /** The bands' input for samples from..from+n-1 of the piece into runInput, stepping the freeze. */
@@ -154,6 +155,9 @@ private:
     alignas(
         16) std::array<std::array<double, 2 * (kDesignRun + 2)>, 3> firstTwo{}; // an odd run designs one more
     alignas(16) std::array<std::array<double, kDesignRun + 2>, 3> third{};
+    // The B biquads' outputs of a run (slot j: sample j - 1 of the run), B1 and B2 side by side.
+    alignas(16) std::array<double, kDesignRun + 4> outB0{};
+    alignas(16) std::array<double, 2 * (kDesignRun + 4)> outB12{};
 };
 
 } // namespace tessmark
