@@ -47,20 +47,21 @@ struct FormantConstants
 
     Schedule. Per block: the input diffuser, the sums of both channels and their tanh; then the hall's
     ring, which steps this network's input filter in a free lane of its own and hands each chunk back
-    (filteredUpTo) for the bands to write the ring's input there. Per chunk, while Mod moves the bands,
-    runs of kDesignRun samples:
+    (filteredUpTo) for the bands to write the ring's input there. Each chunk goes in runs of kDesignRun
+    samples; while Mod moves the bands:
 
-        per run     freeze and sine steps, bands' input    (scalar)
-                    f[k][j], three bands                 (4 samples per vector, float)
-                    designs of bands 0,1 per sample      (2 bands per vector of doubles, one division)
-                    designs of band 2, two samples each  (2 samples per vector)
-        per sample  A0 A1 | A2 B0 | B1 B2                (three pairs of lanes; each B one sample behind
-                    j     | j j-1 | j-1 j-1               its A, with the design of that sample)
-                    sum of the B outputs -> ring input
+        per run     sine (tableRun) and freeze steps, the bands' input      scalar, state in registers
+                    f[k][j] for the three bands                             4 samples per vector (float)
+                    designs: per two samples three pairs side by side,      2 lanes of doubles, one
+                      {0,1}[j], {0,1}[j+1], {2}[j, j+1] (make<3>)           division each (BandpassDesign)
+        per sample  A0 A1 | A2 B0 | B1 B2    three pairs of lanes (SixBands); each B steps one sample
+                    j  j  | j  j-1| j-1 j-1  behind its A, with that sample's design
+        per run     B outputs -> ((0 + l0 y0) + l1 y1) + l2 y2 -> ring input, 4 samples per vector
 
-    Every sample still gets its own design, as the plain per-sample path computes it: the designs merely
-    come a run ahead, as they depend on the sine alone. Without Mod, once the designs match, the same
-    pairs step with fixed designs (shapeSettled); the first sample after a change goes sample by sample. */
+    Every sample still gets its own design, as in the plain per-sample path (the same to double
+    rounding: BandpassDesign), only a run ahead, as the designs depend on the sine alone. Without Mod, once
+   the designs match, the same pairs step with fixed designs (shapeSettled: only the sine's phase and the
+   freeze step ahead); the first sample after a change goes sample by sample (formantStep). */
 class FormantNetwork final : public ReverbNetwork, private HallNetwork::Feeder
 {
 public:
@@ -126,7 +127,7 @@ private:
     bool bandsSettled() const;
     void shapeSettled(int from, int to);
     /** While Mod moves the bands: every sample designs all three, a run of kDesignRun samples at a time
-        ahead of the biquads (prepareRun), which then step as shapeSettled's pairs of lanes. */
+        ahead of the biquads (prepareRun), which then step as shapeSettled's pairs of lanes with them. */
     void shapeModulated(int from, int to);
 #if defined(__SSE2__)
     /** Keeps a step's B outputs (B0 in the high lane of fromMixed, B1 and B2 in fromSeconds) in slot. */
