@@ -13,11 +13,12 @@ namespace tessmark::bench
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
-/** ns per stereo frame at 48 kHz: the given values with Mod at 0.5, blocks of 512 on a running tail fed
-    with noise. Reports items_per_second and ns_per_frame (CPU time). */
-template <typename Network> void runNetwork(benchmark::State& state, EngineValues values = {})
+/** ns per stereo frame at 48 kHz: the given values with Mod at `mod` (0.5 unless given), blocks of 512 on a
+    running tail fed with noise. Reports items_per_second and ns_per_frame (CPU time). */
+template <typename Network>
+void runNetwork(benchmark::State& state, EngineValues values = {}, float mod = 0.5f)
 {
-    values.mod = 0.5f;
+    values.mod = mod;
     Network net;
     net.prepare(kRate);
     net.updateCoefficients(values);
