@@ -3,9 +3,11 @@
 #include "dsp/FastMath.h"
 #include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
+#include "dsp/ModulatedRead.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tessmark
 {
@@ -71,6 +73,7 @@ void PlateNetworkBase::prepareCommon(double sampleRate, const std::array<double,
         oscB.prepare(rate);
     }
 
+    ahead.pending = false;
     // A kept tank would re-excite itself from one-sample filter states: clear those too.
     tankFilter1.reset();
     tankFilter2.reset();
@@ -86,6 +89,7 @@ void PlateNetworkBase::prepareCommon(double sampleRate, const std::array<double,
 
 void PlateNetworkBase::resetCommon()
 {
+    ahead.pending = false;
     inputStage1.clear();
     for (auto& stage : inputStages)
         stage.clear();
@@ -138,14 +142,6 @@ float readSine(KX_QuadratureOsc& osc, const double* sineTable)
     return static_cast<float>(osc.quadSin);
 }
 
-/** readSine's phase step alone, for a sine that is multiplied by zero. */
-float advancePhase(KX_QuadratureOsc& osc)
-{
-    osc.phase += osc.increment;
-    if (osc.phase >= static_cast<float>(osc.tableSize))
-        osc.phase -= static_cast<float>(osc.tableSize);
-    return 0.0f;
-}
 } // namespace
 
 void PlateNetworkBase::writeTankAndOutput(const float* out1, const float* out2, float* l, float* r, int count)
@@ -163,6 +159,76 @@ void PlateNetworkBase::writeTankAndOutput(const float* out1, const float* out2, 
     {
         l[s] = static_cast<float>(eqL.process(static_cast<double>(out1[s])));
         r[s] = static_cast<float>(eqR.process(static_cast<double>(out2[s])));
+    }
+}
+
+void PlateNetworkBase::beginAhead(int count, float depth, float msScale)
+{
+    ahead.pending = true;
+    ahead.count = count;
+    ahead.depth = depth;
+    ahead.msScale = msScale;
+    ahead.incrementA = oscA.increment;
+    ahead.incrementB = oscB.increment;
+    ahead.oscABefore = modread::OscSteps::of(oscA);
+    ahead.oscBBefore = modread::OscSteps::of(oscB);
+    ahead.glideABefore = lineA.memory.glide;
+    ahead.glideBBefore = lineB.memory.glide;
+}
+
+void PlateNetworkBase::endAhead()
+{
+    ahead.oscAAfter = modread::OscSteps::of(oscA);
+    ahead.oscBAfter = modread::OscSteps::of(oscB);
+    ahead.glideAAfter = lineA.memory.glide;
+    ahead.glideBAfter = lineB.memory.glide;
+    ahead.oscABefore.into(oscA);
+    ahead.oscBBefore.into(oscB);
+    lineA.memory.glide = ahead.glideABefore;
+    lineB.memory.glide = ahead.glideBBefore;
+}
+
+bool PlateNetworkBase::takeAhead(int count, float depth, float msScale)
+{
+    if (!ahead.pending)
+        return false;
+    ahead.pending = false;
+    const auto same = [](const OnePoleSmoother& x, const OnePoleSmoother& y)
+    { return x.current == y.current && x.target == y.target && x.a == y.a && x.b == y.b; };
+    if (count != ahead.count || depth != ahead.depth || msScale != ahead.msScale ||
+        oscA.increment != ahead.incrementA || oscB.increment != ahead.incrementB ||
+        oscA.phase != ahead.oscABefore.phase || oscB.phase != ahead.oscBBefore.phase ||
+        !same(lineA.memory.glide, ahead.glideABefore) || !same(lineB.memory.glide, ahead.glideBBefore))
+        return false;
+    ahead.oscAAfter.into(oscA);
+    ahead.oscBAfter.into(oscB);
+    lineA.memory.glide = ahead.glideAAfter;
+    lineB.memory.glide = ahead.glideBAfter;
+    return true;
+}
+
+void PlateNetworkBase::scaleByTankGain(float* feedA, float* feedB, float* frzs, int count)
+{
+    // A settled freeze steps to where it is: no step per sample.
+    if (freeze.settled())
+    {
+        const float frz = freeze.current;
+        const float tankGain = loopGain * (1.0f - frz) + frz;
+        for (int s = 0; s < count; ++s)
+        {
+            frzs[s] = frz;
+            feedA[s] = tankGain * feedA[s];
+            feedB[s] = tankGain * feedB[s];
+        }
+        return;
+    }
+    for (int s = 0; s < count; ++s)
+    {
+        const float frz = freeze.step();
+        frzs[s] = frz;
+        const float tankGain = loopGain * (1.0f - frz) + frz;
+        feedA[s] = tankGain * feedA[s];
+        feedB[s] = tankGain * feedB[s];
     }
 }
 
@@ -221,15 +287,23 @@ void Plate1Network::process(float* left, float* right, int n)
     {
         const int count = std::min(kChunk, running - start);
         if (tankLinesFit(count, {P1::lineAMs, P1::lineAModMs, P1::lineBMs, P1::lineBModMs}))
-            processChunk(left + start, right + start, count);
+        {
+            processChunk(left + start, right + start, count, nextChunkCount(start, running, n));
+        }
         else
+        {
+            ahead.pending = false;
             processSamples(left + start, right + start, count);
+        }
     }
     if (running < n)
+    {
+        ahead.pending = false;
         processHeld(left + running, right + running, n - running);
+    }
 }
 
-void Plate1Network::processChunk(float* l, float* r, int count)
+void Plate1Network::processChunk(float* l, float* r, int count, int nextCount)
 {
     const auto msScale = static_cast<float>(rate * 0.001);
     const float depth = modDepth * loopGain; // the lines wander less as the tank gets shorter
@@ -239,59 +313,99 @@ void Plate1Network::processChunk(float* l, float* r, int count)
     saturateChunk(l, r, count, saturated);
     // Without modulation the glides come to rest at the lines' own delays: then only the phases move on,
     // and every read of the chunk is at the same delay.
-    if (depth == 0.0f && lineA.restsAt(P1::lineAMs * msScale) && lineB.restsAt(P1::lineBMs * msScale))
+    const bool resting =
+        depth == 0.0f && lineA.restsAt(P1::lineAMs * msScale) && lineB.restsAt(P1::lineBMs * msScale);
+    if (resting)
     {
+        ahead.pending = false;
         lineB.readRunAtRest(0, feedB, count);
         lineA.readRunAtRest(1, feedA, count);
-        for (int s = 0; s < count; ++s)
-        {
-            const float frz = freeze.step();
-            frzs[s] = frz;
-            if (s + 1 == count)
-            {
-                readSine(oscA, sineTable);
-                readSine(oscB, sineTable);
-            }
-            else
-            {
-                advancePhase(oscA);
-                advancePhase(oscB);
-            }
-            const float tankGain = loopGain * (1.0f - frz) + frz;
-            feedB[s] = tankGain * feedB[s];
-            feedA[s] = tankGain * feedA[s];
-        }
+        modread::phaseRun(oscA, count - 1);
+        modread::phaseRun(oscB, count - 1);
+        readSine(oscA, sineTable);
+        readSine(oscB, sineTable);
     }
     else
     {
-        for (int s = 0; s < count; ++s)
+        // The glides' delays, worked out in the chunk before or else here: the sines for the whole chunk,
+        // then the glides. Without modulation the sines are multiplied by zero: only the phases move on
+        // (the last sample reads them, so the oscillators end as the plain loop leaves them), and the
+        // targets are the lines' own.
+        alignas(16) float delaysA[kChunk], delaysB[kChunk];
+        const float* da = ahead.delaysA;
+        const float* db = ahead.delaysB;
+        if (!takeAhead(count, depth, msScale))
         {
-            const float frz = freeze.step();
-            frzs[s] = frz;
-            // Without modulation the sines are multiplied by zero: only the phases move on (the last sample
-            // reads them, so the oscillators end as the plain loop leaves them).
-            const bool read = depth != 0.0f || s + 1 == count;
-            const float a = read ? readSine(oscA, sineTable) : advancePhase(oscA);
-            const float b = read ? readSine(oscB, sineTable) : advancePhase(oscB);
-            const float tankGain = loopGain * (1.0f - frz) + frz;
-            feedB[s] =
-                tankGain * lineB.readAhead((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale, s);
-            // Half 2 reads line A after half 1 has written it in the same sample: one write further on.
-            feedA[s] = tankGain *
-                       lineA.readAhead((P1::lineAMs + guard(a * P1::lineAModMs * depth)) * msScale, s + 1);
+            alignas(16) float targetA[kChunk], targetB[kChunk];
+            if (depth != 0.0f)
+            {
+                modread::sineRun(oscA, targetA, count);
+                modread::sineRun(oscB, targetB, count);
+                // guard() of a sine times the depths is the product itself.
+                for (int s = 0; s < count; ++s)
+                {
+                    targetA[s] = (P1::lineAMs + targetA[s] * P1::lineAModMs * depth) * msScale;
+                    targetB[s] = (P1::lineBMs + targetB[s] * P1::lineBModMs * depth) * msScale;
+                }
+            }
+            else
+            {
+                modread::phaseRun(oscA, count - 1);
+                modread::phaseRun(oscB, count - 1);
+                readSine(oscA, sineTable);
+                readSine(oscB, sineTable);
+                std::fill(targetA, targetA + count, P1::lineAMs * msScale);
+                std::fill(targetB, targetB + count, P1::lineBMs * msScale);
+            }
+            modread::glideRun(lineA.memory.glide, targetA, delaysA, count);
+            modread::glideRun(lineB.memory.glide, targetB, delaysB, count);
+            da = delaysA;
+            db = delaysB;
         }
+        modread::readRunAt(lineB.memory, 0, db, feedB, count);
+        // Half 2 reads line A after half 1 has written it in the same sample: one write further on.
+        modread::readRunAt(lineA.memory, 1, da, feedA, count);
     }
+    scaleByTankGain(feedA, feedB, frzs, count);
     fastTanhN(feedA, feedA, count);
     fastTanhN(feedB, feedB, count);
 
-    // The three filter recursions (input, both tank halves) side by side; then the allpasses, which all
-    // read back further than a chunk, stage by stage across it; last the line writes.
+    // The three filter recursions (input, both tank halves) side by side, and beside them, while the lines
+    // move, the next chunk's sines and glides; then the allpasses, which all read back further than a
+    // chunk, stage by stage across it; last the line writes.
     alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
-    for (int s = 0; s < count; ++s)
+    const bool workAhead = !resting && depth != 0.0f && nextCount > 0;
+    const auto stepAhead = [&](int s)
     {
-        x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
-        half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
-        half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
+        const float a = readSine(oscA, sineTable);
+        const float b = readSine(oscB, sineTable);
+        ahead.delaysA[s] = glideStep(lineA, (P1::lineAMs + a * P1::lineAModMs * depth) * msScale);
+        ahead.delaysB[s] = glideStep(lineB, (P1::lineBMs + b * P1::lineBModMs * depth) * msScale);
+    };
+    const auto filters = [&](int from, int to, auto withAhead)
+    {
+        for (int s = from; s < to; ++s)
+        {
+            x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
+            half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
+            half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
+            if constexpr (decltype(withAhead)::value)
+                stepAhead(s);
+        }
+    };
+    if (workAhead)
+    {
+        beginAhead(nextCount, depth, msScale);
+        const int beside = std::min(count, nextCount);
+        filters(0, beside, std::true_type{});
+        filters(beside, count, std::false_type{});
+        for (int s = beside; s < nextCount; ++s)
+            stepAhead(s);
+        endAhead();
+    }
+    else
+    {
+        filters(0, count, std::false_type{});
     }
     diffuseChunk(x, count);
     for (int s = 0; s < count; ++s)
@@ -426,15 +540,23 @@ void Plate2Network::process(float* left, float* right, int n)
     {
         const int count = std::min(kChunk, running - start);
         if (tankLinesFit(count, {P2::lineAMs, P2::lineAModMs, P2::lineBMs, P2::lineBModMs}))
-            processChunk(left + start, right + start, count);
+        {
+            processChunk(left + start, right + start, count, nextChunkCount(start, running, n));
+        }
         else
+        {
+            ahead.pending = false;
             processSamples(left + start, right + start, count);
+        }
     }
     if (running < n)
+    {
+        ahead.pending = false;
         processHeld(left + running, right + running, n - running);
+    }
 }
 
-void Plate2Network::processChunk(float* l, float* r, int count)
+void Plate2Network::processChunk(float* l, float* r, int count, int nextCount)
 {
     const auto msScale = static_cast<float>(rate * 0.001);
     const float depth = modDepth * loopGain;
@@ -445,62 +567,97 @@ void Plate2Network::processChunk(float* l, float* r, int count)
     // the same delay (the random oscillators still step).
     const bool resting =
         depth == 0.0f && lineA.restsAt(P2::lineAMs * msScale) && lineB.restsAt(P2::lineBMs * msScale);
+    // Resting lines need nothing from the oscillators per sample: they then step inside the filter loop
+    // below, in the shadow of its divisions. Moving lines take the glides' delays worked out in the chunk
+    // before, or else the random runs and the glides here, and read as runs (modread).
     if (resting)
     {
+        ahead.pending = false;
         lineB.readRunAtRest(0, feedB, count);
         lineA.readRunAtRest(1, feedA, count);
     }
-    // Resting lines with the freeze settled need nothing from the oscillators or the freeze per sample: the
-    // oscillators then step inside the filter loop below, in the shadow of its divisions.
-    const float frozen = freeze.current;
-    const bool steady = resting && freeze.settled();
-    if (steady)
+    else
     {
-        const float tankGain = loopGain * (1.0f - frozen) + frozen;
-        for (int s = 0; s < count; ++s)
+        alignas(16) float delaysA[kChunk], delaysB[kChunk];
+        const float* da = ahead.delaysA;
+        const float* db = ahead.delaysB;
+        if (!takeAhead(count, depth, msScale))
         {
-            frzs[s] = frozen;
-            feedB[s] = tankGain * feedB[s];
-            feedA[s] = tankGain * feedA[s];
+            alignas(16) float targetA[kChunk], targetB[kChunk];
+            oscA.smoothRandomRun(targetA, count);
+            oscB.smoothRandomRun(targetB, count);
+            // guard() of a smoothed random (within [-1, 1]) times the depths is the product itself.
+            for (int s = 0; s < count; ++s)
+            {
+                targetA[s] = (P2::lineAMs + targetA[s] * P2::lineAModMs * depth) * msScale;
+                targetB[s] = (P2::lineBMs + targetB[s] * P2::lineBModMs * depth) * msScale;
+            }
+            modread::glideRun(lineA.memory.glide, targetA, delaysA, count);
+            modread::glideRun(lineB.memory.glide, targetB, delaysB, count);
+            da = delaysA;
+            db = delaysB;
         }
-    }
-    for (int s = 0; s < count && !steady; ++s)
-    {
-        const float frz = freeze.step();
-        frzs[s] = frz;
-        oscA.advanceShape(KX_QuadratureOsc::randSmooth);
-        oscB.advanceShape(KX_QuadratureOsc::randSmooth);
-        const float tankGain = loopGain * (1.0f - frz) + frz;
-        if (resting)
-        {
-            feedB[s] = tankGain * feedB[s];
-            feedA[s] = tankGain * feedA[s];
-            continue;
-        }
-        const auto a = static_cast<float>(oscA.value);
-        const auto b = static_cast<float>(oscB.value);
-        feedB[s] = tankGain * lineB.readAhead((P2::lineBMs + guard(b * P2::lineBModMs * depth)) * msScale, s);
+        modread::readRunAt(lineB.memory, 0, db, feedB, count);
         // Half 2 reads line A after half 1 has written it in the same sample: one write further on.
-        feedA[s] =
-            tankGain * lineA.readAhead((P2::lineAMs + guard(a * P2::lineAModMs * depth)) * msScale, s + 1);
+        modread::readRunAt(lineA.memory, 1, da, feedA, count);
     }
+    scaleByTankGain(feedA, feedB, frzs, count);
     fastTanhN(feedA, feedA, count);
     fastTanhN(feedB, feedB, count);
 
-    // The three filter recursions (input, both tank halves) side by side; then the smoothing one-poles,
-    // which only look one input back, and the allpasses and delays, which all read back further than a
-    // chunk, stage by stage across it; last the line writes.
-    alignas(16) float x[kChunk]{}, half1In[kChunk], half2In[kChunk];
-    for (int s = 0; s < count; ++s)
+    // The three filter recursions (input, both tank halves) side by side, and beside them the oscillators'
+    // steps: this chunk's for resting lines, the next chunk's with their glides for moving ones. Then the
+    // smoothing one-poles, which only look one input back, and the allpasses and delays, which all read back
+    // further than a chunk, stage by stage across it; last the line writes.
+    alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
+    const auto stepAhead = [&](int s)
     {
-        x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
-        half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
-        half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
-        if (steady)
+        oscA.advanceShape(KX_QuadratureOsc::randSmooth);
+        oscB.advanceShape(KX_QuadratureOsc::randSmooth);
+        const auto a = static_cast<float>(oscA.value);
+        const auto b = static_cast<float>(oscB.value);
+        ahead.delaysA[s] = glideStep(lineA, (P2::lineAMs + a * P2::lineAModMs * depth) * msScale);
+        ahead.delaysB[s] = glideStep(lineB, (P2::lineBMs + b * P2::lineBModMs * depth) * msScale);
+    };
+    enum Beside
+    {
+        nothing,
+        oscillators,
+        next
+    };
+    const auto filters = [&](int from, int to, auto beside)
+    {
+        for (int s = from; s < to; ++s)
         {
-            oscA.advanceShape(KX_QuadratureOsc::randSmooth);
-            oscB.advanceShape(KX_QuadratureOsc::randSmooth);
+            x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
+            half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
+            half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
+            if constexpr (decltype(beside)::value == oscillators)
+            {
+                oscA.advanceShape(KX_QuadratureOsc::randSmooth);
+                oscB.advanceShape(KX_QuadratureOsc::randSmooth);
+            }
+            if constexpr (decltype(beside)::value == next)
+                stepAhead(s);
         }
+    };
+    if (resting)
+    {
+        filters(0, count, std::integral_constant<Beside, oscillators>{});
+    }
+    else if (nextCount > 0)
+    {
+        beginAhead(nextCount, depth, msScale);
+        const int beside = std::min(count, nextCount);
+        filters(0, beside, std::integral_constant<Beside, next>{});
+        filters(beside, count, std::integral_constant<Beside, nothing>{});
+        for (int s = beside; s < nextCount; ++s)
+            stepAhead(s);
+        endAhead();
+    }
+    else
+    {
+        filters(0, count, std::integral_constant<Beside, nothing>{});
     }
     // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
     alignas(16) float smoothed[kChunk];
