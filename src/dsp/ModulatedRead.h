@@ -34,6 +34,41 @@ inline void stepPhase(float& phase, float increment, float size)
         phase -= size;
 }
 
+/** The sine read and phase step of KX_QuadratureOsc::readQuadrature (a linear read of the sine table in
+    double precision, its quadSin) for a caller that holds the phase itself, in registers across a loop. */
+inline double sineStep(float& phase, float increment, int size, const double* sineTable)
+{
+    const int k = static_cast<int>(phase);
+    const int k0 = wrapIndex(k, size);
+    const int k1 = wrapIndex(k + 1, size);
+    const auto f = static_cast<double>(phase - static_cast<float>(k));
+    const double v = guard(f * sineTable[k1] + (1.0 - f) * sineTable[k0]);
+    stepPhase(phase, increment, static_cast<float>(size));
+    return v;
+}
+
+/** KX_QuadratureOsc::advanceShape(randSmooth) for a caller that holds the smoothed value and the phase
+    itself, in registers across a loop: returns the value. A wrap of the phase goes through the oscillator,
+    which draws its next target there. The caller puts current and phase back into smoothCurrent, value
+    and phase when it is done. */
+inline float smoothRandomStep(KX_QuadratureOsc& osc, float& current, float& phase, float increment,
+                              float size)
+{
+    current = osc.randomTarget * osc.smoothB + current * osc.smoothA;
+    const float next = phase + increment;
+    if (next >= size)
+    {
+        osc.phase = phase;
+        osc.advancePhaseOnly();
+        phase = osc.phase;
+    }
+    else
+    {
+        phase = next;
+    }
+    return current;
+}
+
 /** The sine read of KX_QuadratureOsc::readQuadrature alone, count times: out[s] is the sine at the phase
     of step s (a linear read of the sine table in double precision, as quadSin), narrowed to float, and the
     phase steps after each read. quadSin ends at the last read. */
@@ -91,13 +126,8 @@ inline void sineRun(KX_QuadratureOsc& osc, float* out, int count)
 #endif
     for (; s < count; ++s)
     {
-        const int k = static_cast<int>(osc.phase);
-        const int k0 = wrapIndex(k, size);
-        const int k1 = wrapIndex(k + 1, size);
-        const auto f = static_cast<double>(osc.phase - static_cast<float>(k));
-        osc.quadSin = guard(f * table[k1] + (1.0 - f) * table[k0]);
+        osc.quadSin = sineStep(osc.phase, osc.increment, size, table);
         out[s] = static_cast<float>(osc.quadSin);
-        stepPhase(osc.phase, osc.increment, sizeF);
     }
 }
 

@@ -375,37 +375,50 @@ void Plate1Network::processChunk(float* l, float* r, int count, int nextCount)
     // chunk, stage by stage across it; last the line writes.
     alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
     const bool workAhead = !resting && depth != 0.0f && nextCount > 0;
-    const auto stepAhead = [&](int s)
-    {
-        const float a = readSine(oscA, sineTable);
-        const float b = readSine(oscB, sineTable);
-        ahead.delaysA[s] = glideStep(lineA, (P1::lineAMs + a * P1::lineAModMs * depth) * msScale);
-        ahead.delaysB[s] = glideStep(lineB, (P1::lineBMs + b * P1::lineBModMs * depth) * msScale);
-    };
-    const auto filters = [&](int from, int to, auto withAhead)
+    const auto filters = [&](int from, int to, auto beside)
     {
         for (int s = from; s < to; ++s)
         {
             x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
             half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
             half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
-            if constexpr (decltype(withAhead)::value)
-                stepAhead(s);
+            beside(s);
         }
     };
     if (workAhead)
     {
+        // The oscillators' phases and the glides step on local copies, which stay in registers.
         beginAhead(nextCount, depth, msScale);
+        float phaseA = oscA.phase, phaseB = oscB.phase;
+        double sineA = oscA.quadSin, sineB = oscB.quadSin;
+        const float incrementA = oscA.increment, incrementB = oscB.increment;
+        const int size = oscA.tableSize;
+        OnePoleSmoother glideA = lineA.memory.glide, glideB = lineB.memory.glide;
+        const auto stepAhead = [&](int s)
+        {
+            sineA = modread::sineStep(phaseA, incrementA, size, sineTable);
+            sineB = modread::sineStep(phaseB, incrementB, size, sineTable);
+            glideA.target = (P1::lineAMs + static_cast<float>(sineA) * P1::lineAModMs * depth) * msScale;
+            glideB.target = (P1::lineBMs + static_cast<float>(sineB) * P1::lineBModMs * depth) * msScale;
+            ahead.delaysA[s] = glideA.step();
+            ahead.delaysB[s] = glideB.step();
+        };
         const int beside = std::min(count, nextCount);
-        filters(0, beside, std::true_type{});
-        filters(beside, count, std::false_type{});
+        filters(0, beside, stepAhead);
+        filters(beside, count, [](int) {});
         for (int s = beside; s < nextCount; ++s)
             stepAhead(s);
+        oscA.phase = phaseA;
+        oscB.phase = phaseB;
+        oscA.quadSin = sineA;
+        oscB.quadSin = sineB;
+        lineA.memory.glide = glideA;
+        lineB.memory.glide = glideB;
         endAhead();
     }
     else
     {
-        filters(0, count, std::false_type{});
+        filters(0, count, [](int) {});
     }
     diffuseChunk(x, count);
     for (int s = 0; s < count; ++s)
@@ -610,21 +623,6 @@ void Plate2Network::processChunk(float* l, float* r, int count, int nextCount)
     // smoothing one-poles, which only look one input back, and the allpasses and delays, which all read back
     // further than a chunk, stage by stage across it; last the line writes.
     alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
-    const auto stepAhead = [&](int s)
-    {
-        oscA.advanceShape(KX_QuadratureOsc::randSmooth);
-        oscB.advanceShape(KX_QuadratureOsc::randSmooth);
-        const auto a = static_cast<float>(oscA.value);
-        const auto b = static_cast<float>(oscB.value);
-        ahead.delaysA[s] = glideStep(lineA, (P2::lineAMs + a * P2::lineAModMs * depth) * msScale);
-        ahead.delaysB[s] = glideStep(lineB, (P2::lineBMs + b * P2::lineBModMs * depth) * msScale);
-    };
-    enum Beside
-    {
-        nothing,
-        oscillators,
-        next
-    };
     const auto filters = [&](int from, int to, auto beside)
     {
         for (int s = from; s < to; ++s)
@@ -632,32 +630,62 @@ void Plate2Network::processChunk(float* l, float* r, int count, int nextCount)
             x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
             half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
             half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
-            if constexpr (decltype(beside)::value == oscillators)
-            {
-                oscA.advanceShape(KX_QuadratureOsc::randSmooth);
-                oscB.advanceShape(KX_QuadratureOsc::randSmooth);
-            }
-            if constexpr (decltype(beside)::value == next)
-                stepAhead(s);
+            beside(s);
+        }
+    };
+    // The oscillators' values and phases, and the glides, step on local copies, which stay in registers.
+    float currentA = oscA.smoothCurrent, currentB = oscB.smoothCurrent;
+    float phaseA = oscA.phase, phaseB = oscB.phase;
+    const float incrementA = oscA.increment, incrementB = oscB.increment;
+    const auto size = static_cast<float>(oscA.tableSize);
+    const auto putBack = [&](int steps)
+    {
+        oscA.smoothCurrent = currentA;
+        oscB.smoothCurrent = currentB;
+        oscA.phase = phaseA;
+        oscB.phase = phaseB;
+        if (steps > 0)
+        {
+            oscA.value = static_cast<double>(currentA);
+            oscB.value = static_cast<double>(currentB);
         }
     };
     if (resting)
     {
-        filters(0, count, std::integral_constant<Beside, oscillators>{});
+        filters(0, count,
+                [&](int)
+                {
+                    modread::smoothRandomStep(oscA, currentA, phaseA, incrementA, size);
+                    modread::smoothRandomStep(oscB, currentB, phaseB, incrementB, size);
+                });
+        putBack(count);
     }
     else if (nextCount > 0)
     {
         beginAhead(nextCount, depth, msScale);
+        OnePoleSmoother glideA = lineA.memory.glide, glideB = lineB.memory.glide;
+        const auto stepAhead = [&](int s)
+        {
+            const float a = modread::smoothRandomStep(oscA, currentA, phaseA, incrementA, size);
+            const float b = modread::smoothRandomStep(oscB, currentB, phaseB, incrementB, size);
+            glideA.target = (P2::lineAMs + a * P2::lineAModMs * depth) * msScale;
+            glideB.target = (P2::lineBMs + b * P2::lineBModMs * depth) * msScale;
+            ahead.delaysA[s] = glideA.step();
+            ahead.delaysB[s] = glideB.step();
+        };
         const int beside = std::min(count, nextCount);
-        filters(0, beside, std::integral_constant<Beside, next>{});
-        filters(beside, count, std::integral_constant<Beside, nothing>{});
+        filters(0, beside, stepAhead);
+        filters(beside, count, [](int) {});
         for (int s = beside; s < nextCount; ++s)
             stepAhead(s);
+        putBack(nextCount);
+        lineA.memory.glide = glideA;
+        lineB.memory.glide = glideB;
         endAhead();
     }
     else
     {
-        filters(0, count, std::integral_constant<Beside, nothing>{});
+        filters(0, count, [](int) {});
     }
     // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
     alignas(16) float smoothed[kChunk];
