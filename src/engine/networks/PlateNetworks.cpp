@@ -131,14 +131,7 @@ namespace
 /** KX_QuadratureOsc::readQuadrature for the sine alone: the plate never looks at the other two. */
 float readSine(KX_QuadratureOsc& osc, const double* sineTable)
 {
-    const int k = static_cast<int>(osc.phase);
-    const int k0 = wrapIndex(k, osc.tableSize);
-    const int k1 = wrapIndex(k + 1, osc.tableSize);
-    const auto f = static_cast<double>(osc.phase - static_cast<float>(k));
-    osc.quadSin = guard(f * sineTable[k1] + (1.0 - f) * sineTable[k0]);
-    osc.phase += osc.increment;
-    if (osc.phase >= static_cast<float>(osc.tableSize))
-        osc.phase -= static_cast<float>(osc.tableSize);
+    osc.quadSin = modread::sineStep(osc.phase, osc.increment, osc.tableSize, sineTable);
     return static_cast<float>(osc.quadSin);
 }
 

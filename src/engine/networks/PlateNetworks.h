@@ -242,20 +242,15 @@ protected:
     /** Whether the steps ahead are this chunk's: then the oscillators and glides move to where they left
         them, and ahead's delays are the glides' for the chunk. Either way they are used up. */
     bool takeAhead(int count, float depth, float msScale);
-    /** One glide step of a tank line towards target, as its read would take it. */
-    static float glideStep(PlateTankLine& line, float target)
-    {
-        line.memory.glide.target = target;
-        return line.memory.glide.step();
-    }
-    /** How many samples the chunk at start of a block of n will work ahead for: the next chunk's, or a whole
-        chunk at the end of a block running on into the next. */
+    /** How many samples the chunk at start of a block of n will work ahead for: the next chunk's, or, at the
+        end of a block running on into the next, the first chunk of a next block as long as this one (hosts
+        mostly keep their block size; a block of another size just works its glides out itself). */
     static int nextChunkCount(int start, int running, int n)
     {
         const int next = start + kChunk;
         if (next < running)
             return std::min(kChunk, running - next);
-        return running == n ? kChunk : 0;
+        return running == n ? std::min(kChunk, n) : 0;
     }
 
     /** The freeze's steps over a chunk into frzs and the tank-line reads times the tank gain they set. */
