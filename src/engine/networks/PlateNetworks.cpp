@@ -369,15 +369,7 @@ void Plate1Network::processChunk(float* l, float* r, int count, int nextCount)
     alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
     const bool workAhead = !resting && depth != 0.0f && nextCount > 0;
     const auto filters = [&](int from, int to, auto beside)
-    {
-        for (int s = from; s < to; ++s)
-        {
-            x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
-            half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
-            half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
-            beside(s);
-        }
-    };
+    { filterRun(from, to, l, r, saturated, feedA, feedB, frzs, x, half1In, half2In, beside); };
     if (workAhead)
     {
         // The oscillators' phases and the glides step on local copies, which stay in registers.
@@ -617,15 +609,7 @@ void Plate2Network::processChunk(float* l, float* r, int count, int nextCount)
     // further than a chunk, stage by stage across it; last the line writes.
     alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
     const auto filters = [&](int from, int to, auto beside)
-    {
-        for (int s = from; s < to; ++s)
-        {
-            x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
-            half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
-            half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
-            beside(s);
-        }
-    };
+    { filterRun(from, to, l, r, saturated, feedA, feedB, frzs, x, half1In, half2In, beside); };
     // The oscillators' values and phases, and the glides, step on local copies, which stay in registers.
     float currentA = oscA.smoothCurrent, currentB = oscB.smoothCurrent;
     float phaseA = oscA.phase, phaseB = oscB.phase;

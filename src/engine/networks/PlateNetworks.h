@@ -204,6 +204,42 @@ protected:
         return PlateConstants::inputGain * (1.0f - frz) * (sum - satOnePoleStep(inputFilter, saturated));
     }
 
+    /** The three filter recursions (input, both tank halves) for samples from..to of a chunk, as the lanes
+        of one vector (SatOnePoleLanes4::stepRational, bit for bit satOnePoleStep in each lane): the input
+        filter takes the saturated sums into x (inputStep), tank filter 1 feedB into half1In, tank filter 2
+        feedA into half2In; beside(s) runs after each sample's step. */
+    template <typename Beside>
+    void filterRun(int from, int to, const float* l, const float* r, const float* saturated,
+                   const float* feedA, const float* feedB, const float* frzs, float* x, float* half1In,
+                   float* half2In, Beside&& beside)
+    {
+#if defined(__SSE2__)
+        SatOnePole idle; // the fourth lane: g = 0 and a state of 0 step to 0
+        SatOnePoleLanes4 lanes;
+        const SatOnePole* const from4[4] = {&inputFilter, &tankFilter1, &tankFilter2, &idle};
+        lanes.load(from4);
+        for (int s = from; s < to; ++s)
+        {
+            alignas(16) float y[4];
+            _mm_store_ps(y, lanes.stepRational(_mm_setr_ps(saturated[s], feedB[s], feedA[s], 0.0f)));
+            x[s] = PlateConstants::inputGain * (1.0f - frzs[s]) * ((l[s] + r[s]) - y[0]);
+            half1In[s] = y[1];
+            half2In[s] = y[2];
+            beside(s);
+        }
+        SatOnePole* const to4[4] = {&inputFilter, &tankFilter1, &tankFilter2, &idle};
+        lanes.store(to4);
+#else
+        for (int s = from; s < to; ++s)
+        {
+            x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
+            half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
+            half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
+            beside(s);
+        }
+#endif
+    }
+
     /** A plate's tank-line times (ms): base and modulation depth of each line. */
     struct TankLineTimes
     {
