@@ -162,19 +162,19 @@ struct PlateTankLine
     before its writes (tankLinesFit: every delay longer than the chunk) runs stage by stage; any other runs
     sample by sample (processSamples), and a held freeze in processHeld.
 
-        per chunk                                                   how
-        input sums -> rational tanh                                 4 at a time
-        tank-line delays (glides) <- taken from the chunk before, or here: the oscillators' run, the
-                                     targets (4 at a time), the glides (modread::glideRun)
-        tank-line reads at those delays, x tank gain, tanh          4 at a time (modread::readRunAt)
+        per chunk                                               how
+        input sums -> rational tanh                             4 at a time
+        tank-line delays: from the chunk before (TankAhead),    the oscillators' run, targets 4 at a
+          or else worked out here                               time, glides (modread::glideRun)
+        tank-line reads at those delays, x tank gain, tanh      4 at a time (modread::readRunAt)
         +-- per sample --------------------------------+
-        | input filter | tank filter 1 | tank filter 2 |  three recursions side by side
-        | the next chunk's oscillator steps and glides |  into TankAhead, while the lines move
+        | input filter | tank filter 1 | tank filter 2 |      three recursions, lanes of one vector
+        | the next chunk's oscillator steps and glides |      into TankAhead, while the lines move
         +----------------------------------------------+
-        diffuser, tank allpasses (Plate 2: delays, one-poles)        stage by stage across the chunk
-        line writes, EQs                                              runs
+        diffuser, tank allpasses (Plate 2: delays, one-poles)   stage by stage, across the chunk
+        line writes, EQs                                        runs
 
-    The filter recursions wait on their divisions; the oscillators' and glides' chains, which wait on
+    The filter recursions wait on their division; the oscillators' and glides' chains, which wait on
     nothing of the audio, fill that time for the chunk after (for the next block's first chunk as well,
     taken when nothing has changed in between). Resting lines (Mod 0) are read at one delay, four at a
     time, and need no glides. Every stage does the plain per-sample arithmetic: the output is the plain
