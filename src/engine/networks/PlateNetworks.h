@@ -214,6 +214,18 @@ protected:
                    float* half2In, Beside&& beside)
     {
 #if defined(__SSE2__)
+        // A few samples (short blocks) do not pay for moving the states into the lanes and back.
+        if (to - from < 4)
+        {
+            for (int s = from; s < to; ++s)
+            {
+                x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
+                half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
+                half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
+                beside(s);
+            }
+            return;
+        }
         SatOnePole idle; // the fourth lane: g = 0 and a state of 0 step to 0
         SatOnePoleLanes4 lanes;
         const SatOnePole* const from4[4] = {&inputFilter, &tankFilter1, &tankFilter2, &idle};
