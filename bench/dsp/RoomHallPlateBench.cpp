@@ -36,7 +36,7 @@ void BM_Plate2(benchmark::State& state)
 {
     runNetwork<Plate2Network>(state);
 }
-// The plates' modulation is their costliest part: Mod 0 and full Mod as well.
+// Modulation costs the plates the most: Mod 0 and full Mod as well.
 void BM_Plate1Mod(benchmark::State& state)
 {
     runNetwork<Plate1Network>(state, {}, static_cast<float>(state.range(0)) / 100.0f);
