@@ -13,7 +13,7 @@ namespace tessmark::bench
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
-/** ns per stereo frame at 48 kHz: the given values with Mod at 0.5 (or the given Mod), blocks of 512 on a
+/** ns per stereo frame at 48 kHz: the given values with Mod at `mod` (0.5 unless given), blocks of 512 on a
     running tail fed with noise. Reports items_per_second and ns_per_frame (CPU time). */
 template <typename Network>
 void runNetwork(benchmark::State& state, EngineValues values = {}, float mod = 0.5f)

@@ -36,6 +36,15 @@ void BM_Plate2(benchmark::State& state)
 {
     runNetwork<Plate2Network>(state);
 }
+// Modulation costs the plates the most: Mod 0 and full Mod as well.
+void BM_Plate1Mod(benchmark::State& state)
+{
+    runNetwork<Plate1Network>(state, {}, static_cast<float>(state.range(0)) / 100.0f);
+}
+void BM_Plate2Mod(benchmark::State& state)
+{
+    runNetwork<Plate2Network>(state, {}, static_cast<float>(state.range(0)) / 100.0f);
+}
 
 } // namespace
 
@@ -44,3 +53,5 @@ BENCHMARK(BM_RoomB);
 BENCHMARK(BM_Hall);
 BENCHMARK(BM_Plate1);
 BENCHMARK(BM_Plate2);
+BENCHMARK(BM_Plate1Mod)->Arg(0)->Arg(100);
+BENCHMARK(BM_Plate2Mod)->Arg(0)->Arg(100);

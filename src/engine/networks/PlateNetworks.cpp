@@ -3,9 +3,11 @@
 #include "dsp/FastMath.h"
 #include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
+#include "dsp/ModulationRuns.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tessmark
 {
@@ -71,6 +73,7 @@ void PlateNetworkBase::prepareCommon(double sampleRate, const std::array<double,
         oscB.prepare(rate);
     }
 
+    ahead.pending = false;
     // A kept tank would re-excite itself from one-sample filter states: clear those too.
     tankFilter1.reset();
     tankFilter2.reset();
@@ -86,6 +89,7 @@ void PlateNetworkBase::prepareCommon(double sampleRate, const std::array<double,
 
 void PlateNetworkBase::resetCommon()
 {
+    ahead.pending = false;
     inputStage1.clear();
     for (auto& stage : inputStages)
         stage.clear();
@@ -127,25 +131,10 @@ namespace
 /** KX_QuadratureOsc::readQuadrature for the sine alone: the plate never looks at the other two. */
 float readSine(KX_QuadratureOsc& osc, const double* sineTable)
 {
-    const int k = static_cast<int>(osc.phase);
-    const int k0 = wrapIndex(k, osc.tableSize);
-    const int k1 = wrapIndex(k + 1, osc.tableSize);
-    const auto f = static_cast<double>(osc.phase - static_cast<float>(k));
-    osc.quadSin = guard(f * sineTable[k1] + (1.0 - f) * sineTable[k0]);
-    osc.phase += osc.increment;
-    if (osc.phase >= static_cast<float>(osc.tableSize))
-        osc.phase -= static_cast<float>(osc.tableSize);
+    osc.quadSin = modruns::sineStep(osc.phase, osc.increment, osc.tableSize, sineTable);
     return static_cast<float>(osc.quadSin);
 }
 
-/** readSine's phase step alone, for a sine that is multiplied by zero. */
-float advancePhase(KX_QuadratureOsc& osc)
-{
-    osc.phase += osc.increment;
-    if (osc.phase >= static_cast<float>(osc.tableSize))
-        osc.phase -= static_cast<float>(osc.tableSize);
-    return 0.0f;
-}
 } // namespace
 
 void PlateNetworkBase::writeTankAndOutput(const float* out1, const float* out2, float* l, float* r, int count)
@@ -163,6 +152,76 @@ void PlateNetworkBase::writeTankAndOutput(const float* out1, const float* out2, 
     {
         l[s] = static_cast<float>(eqL.process(static_cast<double>(out1[s])));
         r[s] = static_cast<float>(eqR.process(static_cast<double>(out2[s])));
+    }
+}
+
+void PlateNetworkBase::beginAhead(int count, float depth, float msScale)
+{
+    ahead.pending = true;
+    ahead.count = count;
+    ahead.depth = depth;
+    ahead.msScale = msScale;
+    ahead.incrementA = oscA.increment;
+    ahead.incrementB = oscB.increment;
+    ahead.oscABefore = modruns::OscSteps::of(oscA);
+    ahead.oscBBefore = modruns::OscSteps::of(oscB);
+    ahead.glideABefore = lineA.memory.glide;
+    ahead.glideBBefore = lineB.memory.glide;
+}
+
+void PlateNetworkBase::endAhead()
+{
+    ahead.oscAAfter = modruns::OscSteps::of(oscA);
+    ahead.oscBAfter = modruns::OscSteps::of(oscB);
+    ahead.glideAAfter = lineA.memory.glide;
+    ahead.glideBAfter = lineB.memory.glide;
+    ahead.oscABefore.into(oscA);
+    ahead.oscBBefore.into(oscB);
+    lineA.memory.glide = ahead.glideABefore;
+    lineB.memory.glide = ahead.glideBBefore;
+}
+
+bool PlateNetworkBase::takeAhead(int count, float depth, float msScale)
+{
+    if (!ahead.pending)
+        return false;
+    ahead.pending = false;
+    const auto same = [](const OnePoleSmoother& x, const OnePoleSmoother& y)
+    { return x.current == y.current && x.target == y.target && x.a == y.a && x.b == y.b; };
+    if (count != ahead.count || depth != ahead.depth || msScale != ahead.msScale ||
+        oscA.increment != ahead.incrementA || oscB.increment != ahead.incrementB ||
+        oscA.phase != ahead.oscABefore.phase || oscB.phase != ahead.oscBBefore.phase ||
+        !same(lineA.memory.glide, ahead.glideABefore) || !same(lineB.memory.glide, ahead.glideBBefore))
+        return false;
+    ahead.oscAAfter.into(oscA);
+    ahead.oscBAfter.into(oscB);
+    lineA.memory.glide = ahead.glideAAfter;
+    lineB.memory.glide = ahead.glideBAfter;
+    return true;
+}
+
+void PlateNetworkBase::scaleByTankGain(float* feedA, float* feedB, float* frzs, int count)
+{
+    // A settled freeze steps to where it is: no step per sample.
+    if (freeze.settled())
+    {
+        const float frz = freeze.current;
+        const float tankGain = loopGain * (1.0f - frz) + frz;
+        for (int s = 0; s < count; ++s)
+        {
+            frzs[s] = frz;
+            feedA[s] = tankGain * feedA[s];
+            feedB[s] = tankGain * feedB[s];
+        }
+        return;
+    }
+    for (int s = 0; s < count; ++s)
+    {
+        const float frz = freeze.step();
+        frzs[s] = frz;
+        const float tankGain = loopGain * (1.0f - frz) + frz;
+        feedA[s] = tankGain * feedA[s];
+        feedB[s] = tankGain * feedB[s];
     }
 }
 
@@ -221,15 +280,23 @@ void Plate1Network::process(float* left, float* right, int n)
     {
         const int count = std::min(kChunk, running - start);
         if (tankLinesFit(count, {P1::lineAMs, P1::lineAModMs, P1::lineBMs, P1::lineBModMs}))
-            processChunk(left + start, right + start, count);
+        {
+            processChunk(left + start, right + start, count, nextChunkCount(start, running, n));
+        }
         else
+        {
+            ahead.pending = false;
             processSamples(left + start, right + start, count);
+        }
     }
     if (running < n)
+    {
+        ahead.pending = false;
         processHeld(left + running, right + running, n - running);
+    }
 }
 
-void Plate1Network::processChunk(float* l, float* r, int count)
+void Plate1Network::processChunk(float* l, float* r, int count, int nextCount)
 {
     const auto msScale = static_cast<float>(rate * 0.001);
     const float depth = modDepth * loopGain; // the lines wander less as the tank gets shorter
@@ -239,59 +306,104 @@ void Plate1Network::processChunk(float* l, float* r, int count)
     saturateChunk(l, r, count, saturated);
     // Without modulation the glides come to rest at the lines' own delays: then only the phases move on,
     // and every read of the chunk is at the same delay.
-    if (depth == 0.0f && lineA.restsAt(P1::lineAMs * msScale) && lineB.restsAt(P1::lineBMs * msScale))
+    const bool resting =
+        depth == 0.0f && lineA.restsAt(P1::lineAMs * msScale) && lineB.restsAt(P1::lineBMs * msScale);
+    if (resting)
     {
+        ahead.pending = false;
         lineB.readRunAtRest(0, feedB, count);
         lineA.readRunAtRest(1, feedA, count);
-        for (int s = 0; s < count; ++s)
-        {
-            const float frz = freeze.step();
-            frzs[s] = frz;
-            if (s + 1 == count)
-            {
-                readSine(oscA, sineTable);
-                readSine(oscB, sineTable);
-            }
-            else
-            {
-                advancePhase(oscA);
-                advancePhase(oscB);
-            }
-            const float tankGain = loopGain * (1.0f - frz) + frz;
-            feedB[s] = tankGain * feedB[s];
-            feedA[s] = tankGain * feedA[s];
-        }
+        modruns::phaseRun(oscA, count - 1);
+        modruns::phaseRun(oscB, count - 1);
+        readSine(oscA, sineTable);
+        readSine(oscB, sineTable);
     }
     else
     {
-        for (int s = 0; s < count; ++s)
+        // The glides' delays, worked out in the chunk before or else here: the sines for the whole chunk,
+        // then the glides. Without modulation the sines are multiplied by zero: only the phases move on
+        // (the last sample reads them, so the oscillators end as the plain loop leaves them), and the
+        // targets are the lines' own.
+        alignas(16) float delaysA[kChunk], delaysB[kChunk];
+        const float* da = ahead.delaysA;
+        const float* db = ahead.delaysB;
+        if (!takeAhead(count, depth, msScale))
         {
-            const float frz = freeze.step();
-            frzs[s] = frz;
-            // Without modulation the sines are multiplied by zero: only the phases move on (the last sample
-            // reads them, so the oscillators end as the plain loop leaves them).
-            const bool read = depth != 0.0f || s + 1 == count;
-            const float a = read ? readSine(oscA, sineTable) : advancePhase(oscA);
-            const float b = read ? readSine(oscB, sineTable) : advancePhase(oscB);
-            const float tankGain = loopGain * (1.0f - frz) + frz;
-            feedB[s] =
-                tankGain * lineB.readAhead((P1::lineBMs + guard(b * P1::lineBModMs * depth)) * msScale, s);
-            // Half 2 reads line A after half 1 has written it in the same sample: one write further on.
-            feedA[s] = tankGain *
-                       lineA.readAhead((P1::lineAMs + guard(a * P1::lineAModMs * depth)) * msScale, s + 1);
+            alignas(16) float targetA[kChunk], targetB[kChunk];
+            if (depth != 0.0f)
+            {
+                modruns::sineRun(oscA, targetA, count);
+                modruns::sineRun(oscB, targetB, count);
+                // guard() of a sine times the depths is the product itself.
+                for (int s = 0; s < count; ++s)
+                {
+                    targetA[s] = (P1::lineAMs + targetA[s] * P1::lineAModMs * depth) * msScale;
+                    targetB[s] = (P1::lineBMs + targetB[s] * P1::lineBModMs * depth) * msScale;
+                }
+            }
+            else
+            {
+                modruns::phaseRun(oscA, count - 1);
+                modruns::phaseRun(oscB, count - 1);
+                readSine(oscA, sineTable);
+                readSine(oscB, sineTable);
+                std::fill(targetA, targetA + count, P1::lineAMs * msScale);
+                std::fill(targetB, targetB + count, P1::lineBMs * msScale);
+            }
+            modruns::glideRun(lineA.memory.glide, targetA, delaysA, count);
+            modruns::glideRun(lineB.memory.glide, targetB, delaysB, count);
+            da = delaysA;
+            db = delaysB;
         }
+        modruns::readRunAt(lineB.memory, 0, db, feedB, count);
+        // Half 2 reads line A after half 1 has written it in the same sample: one write further on.
+        modruns::readRunAt(lineA.memory, 1, da, feedA, count);
     }
+    scaleByTankGain(feedA, feedB, frzs, count);
     fastTanhN(feedA, feedA, count);
     fastTanhN(feedB, feedB, count);
 
-    // The three filter recursions (input, both tank halves) side by side; then the allpasses, which all
-    // read back further than a chunk, stage by stage across it; last the line writes.
+    // The three filter recursions (input, both tank halves) side by side, and beside them, while the lines
+    // move, the next chunk's sines and glides; then the allpasses, which all read back further than a
+    // chunk, stage by stage across it; last the line writes.
     alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
-    for (int s = 0; s < count; ++s)
+    const bool workAhead = !resting && depth != 0.0f && nextCount > 0;
+    const auto filters = [&](int from, int to, auto beside)
+    { filterRun(from, to, l, r, saturated, feedA, feedB, frzs, x, half1In, half2In, beside); };
+    if (workAhead)
     {
-        x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
-        half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
-        half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
+        // The oscillators' phases and the glides step on local copies, which stay in registers.
+        beginAhead(nextCount, depth, msScale);
+        float phaseA = oscA.phase, phaseB = oscB.phase;
+        double sineA = oscA.quadSin, sineB = oscB.quadSin;
+        const float incrementA = oscA.increment, incrementB = oscB.increment;
+        const int size = oscA.tableSize;
+        OnePoleSmoother glideA = lineA.memory.glide, glideB = lineB.memory.glide;
+        const auto stepAhead = [&](int s)
+        {
+            sineA = modruns::sineStep(phaseA, incrementA, size, sineTable);
+            sineB = modruns::sineStep(phaseB, incrementB, size, sineTable);
+            glideA.target = (P1::lineAMs + static_cast<float>(sineA) * P1::lineAModMs * depth) * msScale;
+            glideB.target = (P1::lineBMs + static_cast<float>(sineB) * P1::lineBModMs * depth) * msScale;
+            ahead.delaysA[s] = glideA.step();
+            ahead.delaysB[s] = glideB.step();
+        };
+        const int beside = std::min(count, nextCount);
+        filters(0, beside, stepAhead);
+        filters(beside, count, [](int) {});
+        for (int s = beside; s < nextCount; ++s)
+            stepAhead(s);
+        oscA.phase = phaseA;
+        oscB.phase = phaseB;
+        oscA.quadSin = sineA;
+        oscB.quadSin = sineB;
+        lineA.memory.glide = glideA;
+        lineB.memory.glide = glideB;
+        endAhead();
+    }
+    else
+    {
+        filters(0, count, [](int) {});
     }
     diffuseChunk(x, count);
     for (int s = 0; s < count; ++s)
@@ -426,15 +538,23 @@ void Plate2Network::process(float* left, float* right, int n)
     {
         const int count = std::min(kChunk, running - start);
         if (tankLinesFit(count, {P2::lineAMs, P2::lineAModMs, P2::lineBMs, P2::lineBModMs}))
-            processChunk(left + start, right + start, count);
+        {
+            processChunk(left + start, right + start, count, nextChunkCount(start, running, n));
+        }
         else
+        {
+            ahead.pending = false;
             processSamples(left + start, right + start, count);
+        }
     }
     if (running < n)
+    {
+        ahead.pending = false;
         processHeld(left + running, right + running, n - running);
+    }
 }
 
-void Plate2Network::processChunk(float* l, float* r, int count)
+void Plate2Network::processChunk(float* l, float* r, int count, int nextCount)
 {
     const auto msScale = static_cast<float>(rate * 0.001);
     const float depth = modDepth * loopGain;
@@ -445,62 +565,104 @@ void Plate2Network::processChunk(float* l, float* r, int count)
     // the same delay (the random oscillators still step).
     const bool resting =
         depth == 0.0f && lineA.restsAt(P2::lineAMs * msScale) && lineB.restsAt(P2::lineBMs * msScale);
+    // Resting lines need nothing from the oscillators per sample: they then step inside the filter loop
+    // below, in the shadow of its divisions. Moving lines take the glides' delays worked out in the chunk
+    // before, or else the random runs and the glides here, and read as runs (modruns).
     if (resting)
     {
+        ahead.pending = false;
         lineB.readRunAtRest(0, feedB, count);
         lineA.readRunAtRest(1, feedA, count);
     }
-    // Resting lines with the freeze settled need nothing from the oscillators or the freeze per sample: the
-    // oscillators then step inside the filter loop below, in the shadow of its divisions.
-    const float frozen = freeze.current;
-    const bool steady = resting && freeze.settled();
-    if (steady)
+    else
     {
-        const float tankGain = loopGain * (1.0f - frozen) + frozen;
-        for (int s = 0; s < count; ++s)
+        alignas(16) float delaysA[kChunk], delaysB[kChunk];
+        const float* da = ahead.delaysA;
+        const float* db = ahead.delaysB;
+        if (!takeAhead(count, depth, msScale))
         {
-            frzs[s] = frozen;
-            feedB[s] = tankGain * feedB[s];
-            feedA[s] = tankGain * feedA[s];
+            alignas(16) float targetA[kChunk], targetB[kChunk];
+            oscA.smoothRandomRun(targetA, count);
+            oscB.smoothRandomRun(targetB, count);
+            // guard() of a smoothed random (within [-1, 1]) times the depths is the product itself.
+            for (int s = 0; s < count; ++s)
+            {
+                targetA[s] = (P2::lineAMs + targetA[s] * P2::lineAModMs * depth) * msScale;
+                targetB[s] = (P2::lineBMs + targetB[s] * P2::lineBModMs * depth) * msScale;
+            }
+            modruns::glideRun(lineA.memory.glide, targetA, delaysA, count);
+            modruns::glideRun(lineB.memory.glide, targetB, delaysB, count);
+            da = delaysA;
+            db = delaysB;
         }
-    }
-    for (int s = 0; s < count && !steady; ++s)
-    {
-        const float frz = freeze.step();
-        frzs[s] = frz;
-        oscA.advanceShape(KX_QuadratureOsc::randSmooth);
-        oscB.advanceShape(KX_QuadratureOsc::randSmooth);
-        const float tankGain = loopGain * (1.0f - frz) + frz;
-        if (resting)
-        {
-            feedB[s] = tankGain * feedB[s];
-            feedA[s] = tankGain * feedA[s];
-            continue;
-        }
-        const auto a = static_cast<float>(oscA.value);
-        const auto b = static_cast<float>(oscB.value);
-        feedB[s] = tankGain * lineB.readAhead((P2::lineBMs + guard(b * P2::lineBModMs * depth)) * msScale, s);
+        modruns::readRunAt(lineB.memory, 0, db, feedB, count);
         // Half 2 reads line A after half 1 has written it in the same sample: one write further on.
-        feedA[s] =
-            tankGain * lineA.readAhead((P2::lineAMs + guard(a * P2::lineAModMs * depth)) * msScale, s + 1);
+        modruns::readRunAt(lineA.memory, 1, da, feedA, count);
     }
+    scaleByTankGain(feedA, feedB, frzs, count);
     fastTanhN(feedA, feedA, count);
     fastTanhN(feedB, feedB, count);
 
-    // The three filter recursions (input, both tank halves) side by side; then the smoothing one-poles,
-    // which only look one input back, and the allpasses and delays, which all read back further than a
-    // chunk, stage by stage across it; last the line writes.
-    alignas(16) float x[kChunk]{}, half1In[kChunk], half2In[kChunk];
-    for (int s = 0; s < count; ++s)
+    // The three filter recursions (input, both tank halves) side by side, and beside them the oscillators'
+    // steps: this chunk's for resting lines, the next chunk's with their glides for moving ones. Then the
+    // smoothing one-poles, which only look one input back, and the allpasses and delays, which all read back
+    // further than a chunk, stage by stage across it; last the line writes.
+    alignas(16) float x[kChunk], half1In[kChunk], half2In[kChunk];
+    const auto filters = [&](int from, int to, auto beside)
+    { filterRun(from, to, l, r, saturated, feedA, feedB, frzs, x, half1In, half2In, beside); };
+    // The oscillators' values and phases, and the glides, step on local copies, which stay in registers.
+    float currentA = oscA.smoothCurrent, currentB = oscB.smoothCurrent;
+    float phaseA = oscA.phase, phaseB = oscB.phase;
+    const float incrementA = oscA.increment, incrementB = oscB.increment;
+    const auto size = static_cast<float>(oscA.tableSize);
+    const auto putBack = [&](int steps)
     {
-        x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
-        half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
-        half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
-        if (steady)
+        oscA.smoothCurrent = currentA;
+        oscB.smoothCurrent = currentB;
+        oscA.phase = phaseA;
+        oscB.phase = phaseB;
+        if (steps > 0)
         {
-            oscA.advanceShape(KX_QuadratureOsc::randSmooth);
-            oscB.advanceShape(KX_QuadratureOsc::randSmooth);
+            oscA.value = static_cast<double>(currentA);
+            oscB.value = static_cast<double>(currentB);
         }
+    };
+    if (resting)
+    {
+        filters(0, count,
+                [&](int)
+                {
+                    modruns::smoothRandomStep(oscA, currentA, phaseA, incrementA, size);
+                    modruns::smoothRandomStep(oscB, currentB, phaseB, incrementB, size);
+                });
+        putBack(count);
+    }
+    else if (nextCount > 0)
+    {
+        beginAhead(nextCount, depth, msScale);
+        OnePoleSmoother glideA = lineA.memory.glide, glideB = lineB.memory.glide;
+        const auto stepAhead = [&](int s)
+        {
+            const float a = modruns::smoothRandomStep(oscA, currentA, phaseA, incrementA, size);
+            const float b = modruns::smoothRandomStep(oscB, currentB, phaseB, incrementB, size);
+            glideA.target = (P2::lineAMs + a * P2::lineAModMs * depth) * msScale;
+            glideB.target = (P2::lineBMs + b * P2::lineBModMs * depth) * msScale;
+            ahead.delaysA[s] = glideA.step();
+            ahead.delaysB[s] = glideB.step();
+        };
+        const int beside = std::min(count, nextCount);
+        filters(0, beside, stepAhead);
+        filters(beside, count, [](int) {});
+        for (int s = beside; s < nextCount; ++s)
+            stepAhead(s);
+        putBack(nextCount);
+        lineA.memory.glide = glideA;
+        lineB.memory.glide = glideB;
+        endAhead();
+    }
+    else
+    {
+        filters(0, count, [](int) {});
     }
     // A short smoothing one-pole on the input; frozen, it is bypassed (and the input is 0 anyway).
     alignas(16) float smoothed[kChunk];

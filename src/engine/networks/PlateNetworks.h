@@ -6,6 +6,7 @@
 #include "dsp/GlideDelay.h"
 #include "dsp/GlideDelaySplit.h"
 #include "dsp/ModAllpass.h"
+#include "dsp/ModulationRuns.h"
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/QuadratureOsc.h"
 #include "dsp/SatOnePole.h"
@@ -155,7 +156,29 @@ struct PlateTankLine
     }
 };
 
-/** What both plates share: the input band-limit and diffuser, tank filters, EQs, freeze and coefficients. */
+/** What both plates share: the input band-limit and diffuser, tank filters, EQs, freeze and coefficients.
+
+    Schedule (both plates). A block goes in chunks of kChunk samples. A chunk whose tank-line reads all come
+    before its writes (tankLinesFit: every delay longer than the chunk) runs stage by stage; any other runs
+    sample by sample (processSamples), and a held freeze in processHeld.
+
+        per chunk                                               how
+        input sums -> rational tanh                             4 at a time
+        tank-line delays: from the chunk before (TankAhead),    the oscillators' run, targets 4 at a
+          or else worked out here                               time, glides (modruns::glideRun)
+        tank-line reads at those delays, x tank gain, tanh      4 at a time (modruns::readRunAt)
+        +-- per sample --------------------------------+
+        | input filter | tank filter 1 | tank filter 2 |      three recursions, lanes of one vector
+        | the next chunk's oscillator steps and glides |      into TankAhead, while the lines move
+        +----------------------------------------------+
+        diffuser, tank allpasses (Plate 2: delays, one-poles)   stage by stage, across the chunk
+        line writes, EQs                                        runs
+
+    The filter recursions wait on their division; the oscillators' and glides' chains, which wait on
+    nothing of the audio, fill that time for the chunk after (for the next block's first chunk as well,
+    taken when nothing has changed in between). Resting lines (Mod 0) are read at one delay, four at a
+    time, and need no glides. Every stage does the plain per-sample arithmetic: the output is the plain
+    loop's to the bit. */
 class PlateNetworkBase : public ReverbNetwork
 {
 public:
@@ -181,6 +204,54 @@ protected:
         return PlateConstants::inputGain * (1.0f - frz) * (sum - satOnePoleStep(inputFilter, saturated));
     }
 
+    /** The three filter recursions (input, both tank halves) for samples from..to of a chunk, as the lanes
+        of one vector (SatOnePoleLanes4::stepRational, bit for bit satOnePoleStep in each lane): the input
+        filter takes the saturated sums into x (inputStep), tank filter 1 feedB into half1In, tank filter 2
+        feedA into half2In; beside(s) runs after each sample's step. */
+    template <typename Beside>
+    void filterRun(int from, int to, const float* l, const float* r, const float* saturated,
+                   const float* feedA, const float* feedB, const float* frzs, float* x, float* half1In,
+                   float* half2In, Beside&& beside)
+    {
+#if defined(__SSE2__)
+        // A few samples (short blocks) do not pay for moving the states into the lanes and back.
+        if (to - from < 4)
+        {
+            for (int s = from; s < to; ++s)
+            {
+                x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
+                half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
+                half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
+                beside(s);
+            }
+            return;
+        }
+        SatOnePole idle; // the fourth lane: g = 0 and a state of 0 step to 0
+        SatOnePoleLanes4 lanes;
+        const SatOnePole* const from4[4] = {&inputFilter, &tankFilter1, &tankFilter2, &idle};
+        lanes.load(from4);
+        for (int s = from; s < to; ++s)
+        {
+            alignas(16) float y[4];
+            _mm_store_ps(y, lanes.stepRational(_mm_setr_ps(saturated[s], feedB[s], feedA[s], 0.0f)));
+            x[s] = PlateConstants::inputGain * (1.0f - frzs[s]) * ((l[s] + r[s]) - y[0]);
+            half1In[s] = y[1];
+            half2In[s] = y[2];
+            beside(s);
+        }
+        SatOnePole* const to4[4] = {&inputFilter, &tankFilter1, &tankFilter2, &idle};
+        lanes.store(to4);
+#else
+        for (int s = from; s < to; ++s)
+        {
+            x[s] = inputStep(l[s] + r[s], saturated[s], frzs[s]);
+            half1In[s] = satOnePoleStep(tankFilter1, feedB[s]);
+            half2In[s] = satOnePoleStep(tankFilter2, feedA[s]);
+            beside(s);
+        }
+#endif
+    }
+
     /** A plate's tank-line times (ms): base and modulation depth of each line. */
     struct TankLineTimes
     {
@@ -198,6 +269,40 @@ protected:
             x = stage.process(x, PlateConstants::diffusion);
         return x;
     }
+
+    /** The tank lines' delays of the chunk after this one, worked out inside this chunk's filter loop,
+        where the recursions' divisions leave the processor idle: the oscillators and glides step ahead there
+        and are put back after the loop; the next chunk takes the delays and the states they end in when
+        nothing has moved them since and its length, depth, rate and oscillator rates are the same. */
+    struct TankAhead
+    {
+        bool pending = false;
+        int count = 0;
+        float depth = 0.0f, msScale = 0.0f, incrementA = 0.0f, incrementB = 0.0f;
+        modruns::OscSteps oscABefore, oscBBefore, oscAAfter, oscBAfter;
+        OnePoleSmoother glideABefore, glideBBefore, glideAAfter, glideBAfter;
+        alignas(16) float delaysA[kChunk], delaysB[kChunk];
+    };
+    /** Notes where the oscillators and glides are before they step count samples ahead. */
+    void beginAhead(int count, float depth, float msScale);
+    /** Notes where the steps ahead left them and puts them back. */
+    void endAhead();
+    /** Whether the steps ahead are this chunk's: then the oscillators and glides move to where they left
+        them, and ahead's delays are the glides' for the chunk. Either way they are used up. */
+    bool takeAhead(int count, float depth, float msScale);
+    /** How many samples the chunk at start of a block of n will work ahead for: the next chunk's, or, at the
+        end of a block running on into the next, the first chunk of a next block as long as this one (hosts
+        mostly keep their block size; a block of another size just works its glides out itself). */
+    static int nextChunkCount(int start, int running, int n)
+    {
+        const int next = start + kChunk;
+        if (next < running)
+            return std::min(kChunk, running - next);
+        return running == n ? std::min(kChunk, n) : 0;
+    }
+
+    /** The freeze's steps over a chunk into frzs and the tank-line reads times the tank gain they set. */
+    void scaleByTankGain(float* feedA, float* feedB, float* frzs, int count);
 
     /** A chunk's tank-half outputs into the tank lines (line A takes half 1's, line B half 2's) and
         through the EQs to the outputs. */
@@ -254,6 +359,7 @@ protected:
     ModAllpass inputStage1; // zero glide: reads the oldest sample, a 15 ms allpass
     std::array<FixedAllpass, 3> inputStages;
     PlateTankLine lineA, lineB;
+    TankAhead ahead;
 };
 
 /** Plate 1. Per sample: four input allpasses, four tank allpasses, two tank-line reads, two saturating
@@ -271,7 +377,7 @@ public:
 private:
     /** The plate over a chunk whose tank-line reads all precede its writes: reads first, their tanh over
         the chunk, then the rest sample by sample. */
-    void processChunk(float* l, float* r, int count);
+    void processChunk(float* l, float* r, int count, int nextCount);
     /** The plain order, sample by sample. */
     void processSamples(float* l, float* r, int count);
     /** The held loop of a frozen tail (FreezeHold.h): unit gain, no saturation or tank filter, still lines
@@ -303,7 +409,7 @@ private:
 
     /** The plate over a chunk whose tank-line reads all precede its writes: reads first, their tanh four at
         a time, then the rest sample by sample. */
-    void processChunk(float* l, float* r, int count);
+    void processChunk(float* l, float* r, int count, int nextCount);
     /** The plain order, sample by sample. */
     void processSamples(float* l, float* r, int count);
     /** The held loop of a frozen tail (FreezeHold.h): unit gain, no saturation, tank filter or smoothing,

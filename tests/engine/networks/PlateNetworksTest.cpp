@@ -1,8 +1,12 @@
 #include "engine/networks/PlateNetworks.h"
 #include "TailTestSupport.h"
+#include "dsp/ModSeed.h"
 #include "dsp/SignalMeasure.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace tessmark
 {
@@ -124,6 +128,67 @@ TYPED_TEST(PlateTest, PreparingAgainClearsTheTail)
     plate->updateCoefficients(plateValues(0.9f));
     const auto out = render(*plate, {}, samplesFor(0.5));
     EXPECT_EQ(peak(out), 0.0f);
+}
+
+// The plates work their modulated lines' glides out a chunk ahead, across block ends too: what a listener
+// hears must not depend on how the host cuts the stream, nor on Mod or Time changing between blocks (the
+// work ahead is then not taken), at full Mod, at none and as Mod moves through zero. (A held freeze begins
+// at a block's start by design, so the freeze stays off here.)
+TYPED_TEST(PlateTest, OutputDoesNotDependOnTheBlockSizes)
+{
+    constexpr int kTotal = 24000;
+    const auto render = [&](const std::vector<int>& pattern)
+    {
+        ModSeed::setFixed(31);
+        TypeParam plate;
+        ModSeed::clear();
+        plate.prepare(48000.0);
+        plate.updateCoefficients(plateValues(0.8f, 1.0f));
+        std::vector<float> out, outRight;
+        uint32_t seed = 3;
+        size_t next = 0;
+        for (int done = 0; done < kTotal;)
+        {
+            // Changes land on multiples of 3000 samples; every pattern cuts a block there.
+            int n = std::min(pattern[next++ % pattern.size()], kTotal - done);
+            n = std::min(n, 3000 - done % 3000);
+            if (done % 3000 == 0 && done > 0)
+            {
+                const int change = done / 3000;
+                plate.updateCoefficients(
+                    plateValues(0.5f + 0.05f * static_cast<float>(change % 4),
+                                change % 3 == 1 ? 0.0f : 0.3f * static_cast<float>(change % 4)));
+            }
+            std::vector<float> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const float x = done + k < 4000 ? static_cast<float>(seed >> 9) / 4194304.0f - 1.0f : 0.0f;
+                l[static_cast<size_t>(k)] = 0.5f * x;
+                r[static_cast<size_t>(k)] = 0.3f * x;
+            }
+            plate.process(l.data(), r.data(), n);
+            out.insert(out.end(), l.begin(), l.end());
+            outRight.insert(outRight.end(), r.begin(), r.end());
+            done += n;
+        }
+        out.insert(out.end(), outRight.begin(), outRight.end());
+        return out;
+    };
+    const auto reference = render({3000});
+    double energy = 0.0;
+    for (const float v : reference)
+        energy += static_cast<double>(v) * static_cast<double>(v);
+    ASSERT_GT(energy, 1.0); // a tail, not silence
+    const std::vector<std::vector<int>> patterns = {{1}, {37}, {64}, {256}, {512}, {64, 1, 200, 63, 7, 129}};
+    for (const auto& pattern : patterns)
+    {
+        const auto out = render(pattern);
+        ASSERT_EQ(out.size(), reference.size());
+        const auto differ = std::mismatch(out.begin(), out.end(), reference.begin());
+        EXPECT_EQ(differ.first - out.begin(), out.end() - out.begin())
+            << "first difference (left, then right channel) in blocks starting " << pattern[0];
+    }
 }
 
 } // namespace
