@@ -186,8 +186,9 @@ private:
     SampleStart ringStart(float in, float frz, float loopGain);
     /** Branch i's line: one smoothed-random step; returns the line's delay target. */
     float nextLineTarget(size_t i);
-    /** nextLineTarget for every branch and sample of a chunk. Without modulation the targets are the
-        lines' own delays and the random is not stepped: the caller takes those steps (see bandAndInput). */
+    /** nextLineTarget for every branch and sample of a chunk, given the random's steps in target (taken
+        by bandAndInput). Without modulation the targets are the lines' own delays and target is only
+        written. */
     void lineTargets(float (*target)[HallConstants::kBranches], int count);
     /** The same, then one glide step towards the target; returns the delay. */
     float nextLineDelay(size_t i);
@@ -206,18 +207,20 @@ private:
         RingInput input;
         int count = 0; // 0: no chunk
     };
-    /** The lines' reads of count samples, `ahead` writes on; returns whether the line random's steps are
-        still to take (without modulation). */
-    bool readLines(int count, int ahead, float (*o)[HallConstants::kBranches]);
+    /** The lines' reads of count samples, `ahead` writes on, their targets made from the random's steps in
+        target. */
+    void readLines(int count, int ahead, float (*target)[HallConstants::kBranches],
+                   float (*o)[HallConstants::kBranches]);
     /** A chunk's allpasses, its input stage done. */
     void allpasses(Chunk& chunk, float loopGain);
     /** A chunk's output from its reads, through the EQs. */
     void output(float* l, float* r, const Chunk& chunk);
     /** The band-pass of the chunk awaiting it and the input stage of the chunk awaiting that, side by
-        side, with feedCount feeder samples from feedFrom and stillSteps samples' line random steps riding
-        along; then the diffuser and the line writes. */
-    void bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int stillSteps, Feeder* feeder,
-                      int feedFrom, int feedCount);
+        side, with feedCount feeder samples from feedFrom and randomSteps samples' line random steps riding
+        along (their values into random, four per sample, unless it is null); then the diffuser and the
+        line writes. */
+    void bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int randomSteps, float* random,
+                      Feeder* feeder, int feedFrom, int feedCount);
     /** One chunk of a block through the pipeline, the chunk's reads and output first. */
     void step(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2,
               Feeder* feeder, int feedFrom);
