@@ -1,5 +1,6 @@
 #include "engine/networks/HallNetwork.h"
 
+#include "dsp/BiquadLanes2.h"
 #include "dsp/CpuFeatures.h"
 #include "dsp/FastMath.h"
 #include "dsp/FourTaps.h"
@@ -802,14 +803,40 @@ void HallNetwork::output(float* l, float* r, const Chunk& chunk)
 {
     // A 0 dB EQ at rest returns its input exactly: skip it.
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
+    if (eqPass)
+    {
+        for (int s = 0; s < chunk.count; ++s)
+        {
+            const float* os = chunk.o[s];
+            l[s] = HC::tapMain * os[0] + HC::tapSide * os[1] + os[2];
+            r[s] = HC::tapMain * os[3] + HC::tapSide * os[0] + os[2];
+        }
+        return;
+    }
+#if defined(__SSE2__)
+    // Both channels' EQs as the two lanes of one vector: half the instructions of two.
+    BiquadLanes2 eq;
+    eq.load(eqL, eqR);
     for (int s = 0; s < chunk.count; ++s)
     {
         const float* os = chunk.o[s];
         const float tapL = HC::tapMain * os[0] + HC::tapSide * os[1] + os[2];
         const float tapR = HC::tapMain * os[3] + HC::tapSide * os[0] + os[2];
-        l[s] = eqPass ? tapL : static_cast<float>(eqL.process(static_cast<double>(tapL)));
-        r[s] = eqPass ? tapR : static_cast<float>(eqR.process(static_cast<double>(tapR)));
+        const __m128d y = eq.process(_mm_setr_pd(static_cast<double>(tapL), static_cast<double>(tapR)));
+        l[s] = static_cast<float>(_mm_cvtsd_f64(y));
+        r[s] = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(y, y)));
     }
+    eq.store(eqL, eqR);
+#else
+    for (int s = 0; s < chunk.count; ++s)
+    {
+        const float* os = chunk.o[s];
+        const float tapL = HC::tapMain * os[0] + HC::tapSide * os[1] + os[2];
+        const float tapR = HC::tapMain * os[3] + HC::tapSide * os[0] + os[2];
+        l[s] = static_cast<float>(eqL.process(static_cast<double>(tapL)));
+        r[s] = static_cast<float>(eqR.process(static_cast<double>(tapR)));
+    }
+#endif
 }
 
 void HallNetwork::bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int randomSteps, float* random,
