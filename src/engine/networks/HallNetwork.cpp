@@ -298,6 +298,7 @@ template <typename Allpass> struct AllpassLanes
     {
         alignas(16) int wi[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(wi), writeIndex);
+        const int size = capacity; // not reloaded after every memory write
         const __m128 cV = _mm_set1_ps(c), negC = _mm_sub_ps(_mm_setzero_ps(), cV), tenth = _mm_set1_ps(0.1f);
         for (int s = 0; s < count; s += 4)
         {
@@ -316,11 +317,11 @@ template <typename Allpass> struct AllpassLanes
             {
                 float* const mem = memory[j];
                 const int w0 = wi[j];
-                const __m128i w = modread::writePositions4(w0, capacity);
-                const __m128 r = modread::read4<1>(mem, capacity, w, dLane[j]);
+                const __m128i w = modread::writePositions4(w0, size);
+                const __m128 r = modread::read4<1>(mem, size, w, dLane[j]);
                 const __m128 v =
                     _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(negC, r), xLane[j]), tenth), tenth);
-                if (n == 4 && w0 + 4 <= capacity)
+                if (n == 4 && w0 + 4 <= size)
                 {
                     _mm_storeu_ps(mem + w0, v);
                 }
@@ -334,12 +335,22 @@ template <typename Allpass> struct AllpassLanes
                         mem[at[k]] = written[k];
                 }
                 const int after = w0 + n;
-                wi[j] = after >= capacity ? after - capacity : after;
+                wi[j] = after >= size ? after - size : after;
                 out[j] = _mm_add_ps(_mm_mul_ps(cV, v), r);
             }
             _MM_TRANSPOSE4_PS(out[0], out[1], out[2], out[3]);
-            for (int k = 0; k < n; ++k)
-                _mm_store_ps(y[s + k], out[k]);
+            if (n == 4)
+            {
+                _mm_store_ps(y[s], out[0]);
+                _mm_store_ps(y[s + 1], out[1]);
+                _mm_store_ps(y[s + 2], out[2]);
+                _mm_store_ps(y[s + 3], out[3]);
+            }
+            else
+            {
+                for (int k = 0; k < n; ++k)
+                    _mm_store_ps(y[s + k], out[k]);
+            }
         }
         writeIndex = _mm_load_si128(reinterpret_cast<const __m128i*>(wi));
     }
