@@ -76,6 +76,7 @@ inline void readLanes(const float* const memory[4], int capacity, const int star
     int w[4];
     for (int j = 0; j < 4; ++j)
         w[j] = start[j] >= capacity ? start[j] - capacity : start[j];
+    const int size = capacity;
     for (int s = 0; s < count; s += 4)
     {
         const int n = count - s < 4 ? count - s : 4;
@@ -87,13 +88,23 @@ inline void readLanes(const float* const memory[4], int capacity, const int star
         __m128 r[4];
         for (int j = 0; j < 4; ++j)
         {
-            r[j] = read4<Hi>(memory[j], capacity, writePositions4(w[j], capacity), d[j]);
+            r[j] = read4<Hi>(memory[j], size, writePositions4(w[j], size), d[j]);
             const int after = w[j] + 4;
-            w[j] = after >= capacity ? after - capacity : after;
+            w[j] = after >= size ? after - size : after;
         }
         _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]); // r[k]: sample s + k of the four lanes
-        for (int k = 0; k < n; ++k)
-            _mm_store_ps(out[s + k], r[k]);
+        if (n == 4)
+        {
+            _mm_store_ps(out[s], r[0]);
+            _mm_store_ps(out[s + 1], r[1]);
+            _mm_store_ps(out[s + 2], r[2]);
+            _mm_store_ps(out[s + 3], r[3]);
+        }
+        else
+        {
+            for (int k = 0; k < n; ++k)
+                _mm_store_ps(out[s + k], r[k]);
+        }
     }
 }
 
