@@ -5,13 +5,13 @@
 // A modulated delay (a gliding line or allpass) read sample by sample across four memories takes eight
 // single loads per sample and an index computation on the chain of every read. But a delay moves by far
 // less than a sample per sample, so four consecutive samples of one memory nearly always read four
-// consecutive slots: once the glides of a run are known (glideRun, the recursion alone), each memory's
-// reads go four samples per vector with two four-wide loads, and only a group whose integer delay steps
-// inside it falls back to single loads. The arithmetic is the per-sample read's, operation for operation:
-// p = w - d (plus the capacity below 0), m = int(p), f = p - m, f * mem[m + Hi] + (1 - f) * mem[m + Hi - 1].
-// Hi = 1 is an allpass's convention (the slot at m and the one after), Hi = 0 a GlideDelay's (m and the
-// one before). A write position w equal to the capacity reads as 0 does: both give the capacity minus d
-// rounded once.
+// consecutive slots: once the glides of a run are known (the caller steps them, a short recursion that
+// can ride beside other work), each memory's reads go four samples per vector with two four-wide loads, and
+// only a group whose integer delay steps inside it falls back to single loads. The arithmetic is the
+// per-sample read's, operation for operation: p = w - d (plus the capacity below 0), m = int(p), f = p - m, f
+// * mem[m + Hi] + (1 - f) * mem[m + Hi - 1]. Hi = 1 is an allpass's convention (the slot at m and the one
+// after), Hi = 0 a GlideDelay's (m and the one before). A write position w equal to the capacity reads as 0
+// does: both give the capacity minus d rounded once.
 
 #if defined(__SSE2__)
 #include "dsp/FourTaps.h"
@@ -21,19 +21,6 @@
 
 namespace tessmark::modread
 {
-
-/** The glides of four lanes over a run: delay[s] = current = target[s] * b + current * a, per lane, as
-    OnePoleSmoother::step; returns the last current. */
-inline __m128 glideRun(__m128 current, __m128 a, __m128 b, const float (*target)[4], float (*delay)[4],
-                       int count)
-{
-    for (int s = 0; s < count; ++s)
-    {
-        current = _mm_add_ps(_mm_mul_ps(_mm_load_ps(target[s]), b), _mm_mul_ps(current, a));
-        _mm_store_ps(delay[s], current);
-    }
-    return current;
-}
 
 /** The write positions w, w + 1, w + 2, w + 3, wrapped to [0, capacity) (w within [0, capacity]). */
 inline __m128i writePositions4(int w, int capacity)
