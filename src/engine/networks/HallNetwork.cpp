@@ -616,13 +616,13 @@ KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, in
 void HallNetwork::step(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                        SatOnePoleLanes4& lp2, Feeder* feeder, int feedFrom)
 {
-    // The reads first: every one is older than the chunks still to write. Then the recursions of the
-    // chunks waiting, with the feeder's for this one beside them; then this chunk's input (the feeder's
-    // now written), and last its output over the input it replaces.
+    // The recursions of the chunks waiting first, with the feeder's for this one and the line random's
+    // steps for this one beside them (their values only when the lines are modulated). Then this chunk's
+    // reads, the band chunk's writes now done (every read is older than the writes still to come), the
+    // allpasses of the chunk before, this chunk's input (the feeder's now written), and last its output
+    // over the input it replaces.
     Chunk& chunk = chunks[incoming];
     chunk.count = count;
-    // The line random's steps for this chunk ride in the band-pass pipeline (their values only when
-    // the lines are modulated); the reads follow, the band chunk's writes now done.
     alignas(16) float target[kChunk][HC::kBranches];
     const int feedCount = feeder != nullptr ? count : 0;
     bandAndInput(lp1, lp2, count, modDepth != 0.0f ? &target[0][0] : nullptr, feeder, feedFrom, feedCount);

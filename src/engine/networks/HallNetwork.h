@@ -49,13 +49,31 @@ struct HallConstants
     the next sample. The loop gain is handed in per block, so a second instance can run the same ring with
     a gain of its own.
 
-    Every line is at least 64 ms long, so a chunk's line reads all come before its writes: the branches
-    then wait on each other only through their filters' states, and the tanh of the filters' inputs run
-    over the whole chunk, outside the recursions. For the same reason the output, which needs only the
-    reads, can go first and the rest of the ring can lag: each chunk is read and output as it comes, while
-    the band-pass of the chunk two before, the input stage of the chunk before and whoever feeds this chunk
-    step their recursions side by side. The last two chunks of a block wait for the next; anything that
-    would change how they run (a coefficient, the freeze, the loop gain, a reset) first runs them out.
+    The schedule. Every line is longer than three chunks (128 samples), so a chunk's line reads all come
+    before the writes still to come: the branches wait on each other only through their filters' states,
+    and a chunk can be read and output as soon as it comes in while the rest of the ring lags behind. Each
+    block runs chunk by chunk; at chunk k (k-1 and k-2 came in before, possibly in the last block):
+
+        per chunk k                                           lanes: the four branches of one vector
+        1  bandAndInput, one loop of steps t, side by side:
+             band-pass of k-2 (lp1 at t, lp2 at t-2)          4 lanes, exact tanh, the chains
+             input high-pass of k-1 (+ the feeder's for k)    2 lanes of one vector
+             line random steps for k (4 per sample)           rides: a short chain
+           then the diffuser of k-1, the line writes of k-2   runs
+        2  line reads of k, `ahead` = k-1's count             4 lines per vector (gliding), or
+                                                              4 samples per vector (at rest)
+        3  allpasses of k-1: one loop of per-sample inputs,
+           targets and glides, then each stage's reads and
+           writes 4 samples per vector and memory             modread::read4
+        4  the feeder writes k's input; its tanh              over the chunk, 4 at a time
+        5  output of k from its reads over its input          both EQs as one vector
+
+    So a chunk passes  reads+output (k) -> input stage (k+1) -> allpasses (k+1) -> band-pass and line
+    writes (k+2). The last two chunks of a block wait for the next; anything that would change how they run
+    (a coefficient, the freeze, the loop gain, a reset) first runs them out. A modulated delay moves by far
+    less than a sample per sample, so its reads go four samples per memory once its glides are known; the
+    allpasses' random-hold targets change only when their oscillators draw, and the line random's steps,
+    a chain of their own, ride in the band-pass loop at every Mod.
     The tanh stay the library's: the lines' input quantiser turns any change of the last bit into a full
     grid step, so even an accurate rational drifts this ring about -77 dB away from the plain path.
     Per sample: four fixed allpasses, eight interpolated allpasses, nine saturating one-poles (seventeen
