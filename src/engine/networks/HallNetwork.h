@@ -58,6 +58,8 @@ struct HallConstants
         1  bandAndInput, one loop of steps t, side by side:
              band-pass of k-2 (lp1 at t, lp2 at t-2)          4 lanes, exact tanh, the chains
              input high-pass of k-1 (+ the feeder's for k)    2 lanes of one vector
+             (the five tanh of a step side by side, the steady 40 Hz chains on the short path unless
+             their own lanes need expm1's reduction: libraryTanhChains)
              line random steps for k (4 per sample)           rides: a short chain
            then the diffuser of k-1, the line writes of k-2   runs
         2  line reads of k, `ahead` = k-1's count             4 lines per vector (gliding), or
