@@ -151,6 +151,11 @@ namespace
 {
 
 #if defined(__SSE2__)
+/** The shortest delay a run of allpass reads four samples per group may take: a group's reads come before
+    its writes, so every read must lie behind the group's first write (more than four samples, plus the
+    interpolation's second slot, with a margin). */
+constexpr float kRunDelay = 8.0f;
+
 /** One stage of branch allpasses (every branch's first, or every branch's second) as the four lanes of a
     vector: BranchAllpass::process operation for operation, only the memory reads and writes lane by lane.
     Holds the glides and write positions for a chunk. */
@@ -191,6 +196,12 @@ template <typename Allpass> struct AllpassLanes
     __m128 process(__m128 target, __m128 x, float c)
     {
         current = _mm_add_ps(_mm_mul_ps(target, b), _mm_mul_ps(current, a));
+        return processAtCurrent(x, c);
+    }
+
+    /** process with the glides already stepped: the read at current, the write and the output. */
+    __m128 processAtCurrent(__m128 x, float c)
+    {
         const __m128 capF = _mm_set1_ps(static_cast<float>(capacity));
         const __m128i capI = _mm_set1_epi32(capacity), oneI = _mm_set1_epi32(1);
         __m128 p = _mm_sub_ps(_mm_cvtepi32_ps(writeIndex), current);
@@ -761,6 +772,7 @@ void HallNetwork::allpasses(Chunk& chunk, float loopGain)
             alignas(16) float x[kChunk][HC::kBranches], delay1[kChunk][HC::kBranches],
                 delay2[kChunk][HC::kBranches];
             __m128 current1 = first.current, current2 = second.current;
+            __m128 shortest1 = current1, shortest2 = current2; // the run's shortest delays, lane by lane
             const double msToSamplesHalf = rate * 0.5 * 0.001; // as ringStart
             const auto depth = static_cast<double>(modDepth);
             double heldA = 0.0, heldB = 0.0;
@@ -789,11 +801,28 @@ void HallNetwork::allpasses(Chunk& chunk, float loopGain)
                 current2 = _mm_add_ps(_mm_mul_ps(t2, second.b), _mm_mul_ps(current2, second.a));
                 _mm_store_ps(delay1[s], current1);
                 _mm_store_ps(delay2[s], current2);
+                shortest1 = _mm_min_ps(shortest1, current1);
+                shortest2 = _mm_min_ps(shortest2, current2);
             }
-            first.current = current1;
-            second.current = current2;
-            first.processRun(delay1, x, x, count, HC::branchAllpassGain);
-            second.processRun(delay2, x, y2, count, HC::branchAllpassGain);
+            if (_mm_movemask_ps(_mm_cmplt_ps(_mm_min_ps(shortest1, shortest2), _mm_set1_ps(kRunDelay))) == 0)
+            {
+                first.current = current1;
+                second.current = current2;
+                first.processRun(delay1, x, x, count, HC::branchAllpassGain);
+                second.processRun(delay2, x, y2, count, HC::branchAllpassGain);
+            }
+            else
+            {
+                // A delay shorter than a group (a glide up from a fresh preparation) would read what its
+                // own group writes: sample by sample, each read after the writes before it.
+                for (int s = 0; s < count; ++s)
+                {
+                    first.current = _mm_load_ps(delay1[s]);
+                    second.current = _mm_load_ps(delay2[s]);
+                    const __m128 y1 = first.processAtCurrent(_mm_load_ps(x[s]), HC::branchAllpassGain);
+                    _mm_store_ps(y2[s], second.processAtCurrent(y1, HC::branchAllpassGain));
+                }
+            }
         }
         first.store(t1);
         second.store(t2);
