@@ -28,6 +28,63 @@ void BM_Hall(benchmark::State& state)
 {
     runNetwork<HallNetwork>(state);
 }
+/** The Hall as the plug-in runs it (blocks of 256) at a given Mod, or at a factory preset's values. */
+void runHall(benchmark::State& state, EngineValues values)
+{
+    constexpr int block = 256;
+    HallNetwork net;
+    net.prepare(bench::kRate);
+    net.updateCoefficients(values);
+    std::vector<float> noise(block);
+    uint32_t seed = 1;
+    for (auto& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.5f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    std::vector<float> left(block), right(block);
+    for (auto _ : state)
+    {
+        left = noise;
+        right = noise;
+        net.process(left.data(), right.data(), block);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    const auto frames = static_cast<double>(state.iterations()) * block;
+    state.SetItemsProcessed(state.iterations() * block);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+/** Mod in percent as the argument. */
+void BM_HallMod(benchmark::State& state)
+{
+    EngineValues values;
+    values.mod = static_cast<float>(state.range(0)) * 0.01f;
+    runHall(state, values);
+}
+/** "Dark Hall": the deepest Mod, a low tone, an EQ cut and a raised input filter. */
+void BM_HallPresetDark(benchmark::State& state)
+{
+    EngineValues values;
+    values.time = 0.7307945f;
+    values.mod = 0.35f;
+    values.toneHz = 4500.0f;
+    values.p1Plain = -3.0f;
+    values.p2Plain = 50.0f;
+    runHall(state, values);
+}
+/** "Bright Hall": an EQ boost and the highest input filter. */
+void BM_HallPresetBright(benchmark::State& state)
+{
+    EngineValues values;
+    values.time = 0.6337006f;
+    values.mod = 0.25f;
+    values.toneHz = 14000.0f;
+    values.p1Plain = 4.0f;
+    values.p2Plain = 120.0f;
+    runHall(state, values);
+}
 void BM_Plate1(benchmark::State& state)
 {
     runNetwork<Plate1Network>(state);
@@ -51,6 +108,9 @@ void BM_Plate2Mod(benchmark::State& state)
 BENCHMARK(BM_Room);
 BENCHMARK(BM_RoomB);
 BENCHMARK(BM_Hall);
+BENCHMARK(BM_HallMod)->Arg(0)->Arg(50)->Arg(100);
+BENCHMARK(BM_HallPresetDark);
+BENCHMARK(BM_HallPresetBright);
 BENCHMARK(BM_Plate1);
 BENCHMARK(BM_Plate2);
 BENCHMARK(BM_Plate1Mod)->Arg(0)->Arg(100);

@@ -1,10 +1,13 @@
 #include "engine/networks/HallNetwork.h"
 
+#include "dsp/BiquadLanes2.h"
 #include "dsp/CpuFeatures.h"
 #include "dsp/FastMath.h"
 #include "dsp/FourTaps.h"
 #include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
+#include "dsp/ModulatedRead.h"
+#include "dsp/TanhChains.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +151,11 @@ namespace
 {
 
 #if defined(__SSE2__)
+/** The shortest delay a run of allpass reads four samples per group may take: a group's reads come before
+    its writes, so every read must lie behind the group's first write (more than four samples, plus the
+    interpolation's second slot, with a margin). */
+constexpr float kRunDelay = 8.0f;
+
 /** One stage of branch allpasses (every branch's first, or every branch's second) as the four lanes of a
     vector: BranchAllpass::process operation for operation, only the memory reads and writes lane by lane.
     Holds the glides and write positions for a chunk. */
@@ -188,6 +196,12 @@ template <typename Allpass> struct AllpassLanes
     __m128 process(__m128 target, __m128 x, float c)
     {
         current = _mm_add_ps(_mm_mul_ps(target, b), _mm_mul_ps(current, a));
+        return processAtCurrent(x, c);
+    }
+
+    /** process with the glides already stepped: the read at current, the write and the output. */
+    __m128 processAtCurrent(__m128 x, float c)
+    {
         const __m128 capF = _mm_set1_ps(static_cast<float>(capacity));
         const __m128i capI = _mm_set1_epi32(capacity), oneI = _mm_set1_epi32(1);
         __m128 p = _mm_sub_ps(_mm_cvtepi32_ps(writeIndex), current);
@@ -288,6 +302,71 @@ template <typename Allpass> struct AllpassLanes
             _mm_store_ps(y[s], process(target, _mm_load_ps(x[s]), c));
     }
 
+    /** process over a run whose glides are already known (delay[s], the glide's current after the step
+        of sample s): each lane on its own, four samples per vector, its reads through modread::read4.
+        Operation for operation process(); no read of the run lands on a slot it writes (the delays are
+        far longer). y may be x. */
+    void processRun(const float (*delay)[4], const float (*x)[4], float (*y)[4], int count, float c)
+    {
+        alignas(16) int wi[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(wi), writeIndex);
+        const int size = capacity; // not reloaded after every memory write
+        const __m128 cV = _mm_set1_ps(c), negC = _mm_sub_ps(_mm_setzero_ps(), cV), tenth = _mm_set1_ps(0.1f);
+        for (int s = 0; s < count; s += 4)
+        {
+            // A short last group repeats its last sample's delay and input; only its own samples are kept.
+            const int n = std::min(4, count - s);
+            const int k1 = std::min(1, n - 1), k2 = std::min(2, n - 1), k3 = std::min(3, n - 1);
+            __m128 d0 = _mm_load_ps(delay[s]), d1 = _mm_load_ps(delay[s + k1]),
+                   d2 = _mm_load_ps(delay[s + k2]), d3 = _mm_load_ps(delay[s + k3]);
+            __m128 x0 = _mm_load_ps(x[s]), x1 = _mm_load_ps(x[s + k1]), x2 = _mm_load_ps(x[s + k2]),
+                   x3 = _mm_load_ps(x[s + k3]);
+            _MM_TRANSPOSE4_PS(d0, d1, d2, d3); // dj: lane j's four delays
+            _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+            const __m128 dLane[4] = {d0, d1, d2, d3}, xLane[4] = {x0, x1, x2, x3};
+            __m128 out[4];
+            for (int j = 0; j < 4; ++j)
+            {
+                float* const mem = memory[j];
+                const int w0 = wi[j];
+                const __m128i w = modread::writePositions4(w0, size);
+                const __m128 r = modread::read4<1>(mem, size, w, dLane[j]);
+                const __m128 v =
+                    _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(negC, r), xLane[j]), tenth), tenth);
+                if (n == 4 && w0 + 4 <= size)
+                {
+                    _mm_storeu_ps(mem + w0, v);
+                }
+                else
+                {
+                    alignas(16) float written[4];
+                    alignas(16) int at[4];
+                    _mm_store_ps(written, v);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(at), w);
+                    for (int k = 0; k < n; ++k)
+                        mem[at[k]] = written[k];
+                }
+                const int after = w0 + n;
+                wi[j] = after >= size ? after - size : after;
+                out[j] = _mm_add_ps(_mm_mul_ps(cV, v), r);
+            }
+            _MM_TRANSPOSE4_PS(out[0], out[1], out[2], out[3]);
+            if (n == 4)
+            {
+                _mm_store_ps(y[s], out[0]);
+                _mm_store_ps(y[s + 1], out[1]);
+                _mm_store_ps(y[s + 2], out[2]);
+                _mm_store_ps(y[s + 3], out[3]);
+            }
+            else
+            {
+                for (int k = 0; k < n; ++k)
+                    _mm_store_ps(y[s + k], out[k]);
+            }
+        }
+        writeIndex = _mm_load_si128(reinterpret_cast<const __m128i*>(wi));
+    }
+
     /** Hands the glides (with their last target) and write positions back. */
     void store(__m128 lastTarget) const
     {
@@ -365,12 +444,11 @@ float HallNetwork::nextLineTarget(size_t i)
 
 void HallNetwork::lineTargets(float (*target)[HC::kBranches], int count)
 {
-    // The smoothed random runs once per branch, four steps per sample.
     const double samplesPerMs = rate * 0.001;
     if (modDepth == 0.0f)
     {
-        // Without modulation the steps are multiplied by zero: every target is the line's own delay, and
-        // the caller takes the random's steps where their chain overlaps other work.
+        // Without modulation the random's steps are multiplied by zero: every target is the line's own
+        // delay.
         float still[HC::kBranches];
         for (size_t i = 0; i < HC::kBranches; ++i)
             still[i] = static_cast<float>(static_cast<double>(HC::lineMs[i]) * samplesPerMs);
@@ -379,12 +457,28 @@ void HallNetwork::lineTargets(float (*target)[HC::kBranches], int count)
                 target[s][i] = still[i];
         return;
     }
-    oscC.smoothRandomRun(&target[0][0], count * HC::kBranches);
+    // target holds the random's steps (bandAndInput took them): the four branches of a sample as one
+    // vector, nextLineTarget's arithmetic lane by lane.
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(HC::lineModMs), depth = _mm_set1_ps(modDepth);
+    const __m128 lineMs = _mm_setr_ps(HC::lineMs[0], HC::lineMs[1], HC::lineMs[2], HC::lineMs[3]);
+    const __m128 guardF = _mm_set1_ps(kGuardThreshold);
+    const __m128d perMs = _mm_set1_pd(samplesPerMs);
+    for (int s = 0; s < count; ++s)
+    {
+        const __m128 c = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(target[s]), scale), depth);
+        const __m128 ms = _mm_add_ps(_mm_andnot_ps(_mm_cmple_ps(c, guardF), c), lineMs);
+        const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(ms), perMs));
+        const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(ms, ms)), perMs));
+        _mm_store_ps(target[s], _mm_movelh_ps(lo, hi));
+    }
+#else
     for (int s = 0; s < count; ++s)
         for (size_t i = 0; i < HC::kBranches; ++i)
             target[s][i] = static_cast<float>(
                 static_cast<double>(guard(target[s][i] * HC::lineModMs * modDepth) + HC::lineMs[i]) *
                 samplesPerMs);
+#endif
 }
 
 float HallNetwork::nextLineDelay(size_t i)
@@ -534,15 +628,17 @@ KELVANE_INLINE_BODY void HallNetwork::processBlock(float* left, float* right, in
 void HallNetwork::step(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                        SatOnePoleLanes4& lp2, Feeder* feeder, int feedFrom)
 {
-    // The reads first: every one is older than the chunks still to write. Then the recursions of the
-    // chunks waiting, with the feeder's for this one beside them; then this chunk's input (the feeder's
-    // now written), and last its output over the input it replaces.
+    // The recursions of the chunks waiting first, with the feeder's for this one and the line random's
+    // steps for this one beside them (their values only when the lines are modulated). Then this chunk's
+    // reads, the band chunk's writes now done (every read is older than the writes still to come), the
+    // allpasses of the chunk before, this chunk's input (the feeder's now written), and last its output
+    // over the input it replaces.
     Chunk& chunk = chunks[incoming];
     chunk.count = count;
-    const bool stillLines =
-        readLines(count, chunks[awaitingInput].count + chunks[awaitingBand].count, chunk.o);
+    alignas(16) float target[kChunk][HC::kBranches];
     const int feedCount = feeder != nullptr ? count : 0;
-    bandAndInput(lp1, lp2, stillLines ? count : 0, feeder, feedFrom, feedCount);
+    bandAndInput(lp1, lp2, count, modDepth != 0.0f ? &target[0][0] : nullptr, feeder, feedFrom, feedCount);
+    readLines(count, chunks[awaitingInput].count, target, chunk.o);
     if (chunks[awaitingInput].count > 0)
         allpasses(chunks[awaitingInput], loopGain);
     if (feeder != nullptr)
@@ -562,7 +658,7 @@ void HallNetwork::finishChunks(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, flo
     // As steps with no chunk coming in: at most two.
     while (chunks[awaitingInput].count > 0 || chunks[awaitingBand].count > 0)
     {
-        bandAndInput(lp1, lp2, 0, nullptr, 0, 0);
+        bandAndInput(lp1, lp2, 0, nullptr, nullptr, 0, 0);
         if (chunks[awaitingInput].count > 0)
             allpasses(chunks[awaitingInput], loopGain);
         const size_t written = awaitingBand;
@@ -585,12 +681,11 @@ void HallNetwork::finishChunks()
     lp2.store(lp2Filters.data());
 }
 
-bool HallNetwork::readLines(int count, int ahead, float (*o)[HC::kBranches])
+void HallNetwork::readLines(int count, int ahead, float (*target)[HC::kBranches], float (*o)[HC::kBranches])
 {
     // The lines' modulated targets, then their reads four lines wide.
-    alignas(16) float target[kChunk][HC::kBranches];
     lineTargets(target, count);
-    const bool stillLines = modDepth == 0.0f; // the random's steps are then still to take
+    const bool stillLines = modDepth == 0.0f;
     GlideDelay* const lines[HC::kBranches] = {&branches[0].line, &branches[1].line, &branches[2].line,
                                               &branches[3].line};
     // Without modulation the lines' glides come to rest at their own delays: then each line's reads go four
@@ -611,7 +706,6 @@ bool HallNetwork::readLines(int count, int ahead, float (*o)[HC::kBranches])
     {
         glidesplit::readFour(lines, target[0], o[0], HC::kBranches, count, ahead);
     }
-    return stillLines;
 }
 
 void HallNetwork::allpasses(Chunk& chunk, float loopGain)
@@ -672,17 +766,62 @@ void HallNetwork::allpasses(Chunk& chunk, float loopGain)
         }
         else
         {
+            // The gliding form: first the inputs, targets and glides of the run (the random-hold wander, and
+            // so a target, changes only when its oscillator draws), then each stage's reads four samples
+            // per memory and its writes.
+            alignas(16) float x[kChunk][HC::kBranches], delay1[kChunk][HC::kBranches],
+                delay2[kChunk][HC::kBranches];
+            __m128 current1 = first.current, current2 = second.current;
+            __m128 shortest1 = current1, shortest2 = current2; // the run's shortest delays, lane by lane
+            const double msToSamplesHalf = rate * 0.5 * 0.001; // as ringStart
+            const auto depth = static_cast<double>(modDepth);
+            double heldA = 0.0, heldB = 0.0;
+            t1 = still1;
+            t2 = still2;
+            bool fresh = true;
             for (int s = 0; s < count; ++s)
             {
-                const SampleStart start = ringStart(input.in[s], input.frz[s], loopGain);
+                oscA.advanceRandomHold();
+                oscB.advanceRandomHold();
+                const float g = input.frz[s] != 0.0f ? 1.0f : loopGain;
                 const __m128 previous = _mm_set_ps(o[s][2], o[s][1], o[s][0], previousOutput);
-                const __m128 x =
-                    _mm_add_ps(_mm_mul_ps(_mm_set1_ps(start.g), previous), _mm_set1_ps(start.in));
-                t1 = still ? still1 : targets(base1Lo, base1Hi, start.wanderA);
-                t2 = still ? still2 : targets(base2Lo, base2Hi, start.wanderB);
-                const __m128 y1 = first.process(t1, x, HC::branchAllpassGain);
-                _mm_store_ps(y2[s], second.process(t2, y1, HC::branchAllpassGain));
+                _mm_store_ps(x[s],
+                             _mm_add_ps(_mm_mul_ps(_mm_set1_ps(g), previous), _mm_set1_ps(input.in[s])));
                 previousOutput = o[s][3];
+                if (!still && (fresh || oscA.value != heldA || oscB.heldUnipolar != heldB))
+                {
+                    heldA = oscA.value;
+                    heldB = oscB.heldUnipolar;
+                    fresh = false;
+                    t1 = targets(base1Lo, base1Hi, heldA * msToSamplesHalf * depth);
+                    t2 = targets(base2Lo, base2Hi, (heldB * 0.25 - 0.125) * msToSamplesHalf * depth);
+                }
+                // Both stages' glides (OnePoleSmoother::step), their chains beside the rest of the loop.
+                current1 = _mm_add_ps(_mm_mul_ps(t1, first.b), _mm_mul_ps(current1, first.a));
+                current2 = _mm_add_ps(_mm_mul_ps(t2, second.b), _mm_mul_ps(current2, second.a));
+                _mm_store_ps(delay1[s], current1);
+                _mm_store_ps(delay2[s], current2);
+                shortest1 = _mm_min_ps(shortest1, current1);
+                shortest2 = _mm_min_ps(shortest2, current2);
+            }
+            if (_mm_movemask_ps(_mm_cmplt_ps(_mm_min_ps(shortest1, shortest2), _mm_set1_ps(kRunDelay))) == 0)
+            {
+                first.current = current1;
+                second.current = current2;
+                first.processRun(delay1, x, x, count, HC::branchAllpassGain);
+                second.processRun(delay2, x, y2, count, HC::branchAllpassGain);
+            }
+            else
+            {
+                // A delay shorter than a group (a glide up from a fresh preparation) would read what its
+                // own group writes: sample by sample, each read after the writes before it.
+                for (int s = 0; s < count; ++s)
+                {
+                    first.current = _mm_load_ps(delay1[s]);
+                    second.current = _mm_load_ps(delay2[s]);
+                    const __m128 y1 = first.processAtCurrent(_mm_load_ps(x[s]), HC::branchAllpassGain);
+                    _mm_store_ps(y2[s], second.processAtCurrent(y1, HC::branchAllpassGain));
+                }
             }
         }
         first.store(t1);
@@ -705,18 +844,44 @@ void HallNetwork::output(float* l, float* r, const Chunk& chunk)
 {
     // A 0 dB EQ at rest returns its input exactly: skip it.
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
+    if (eqPass)
+    {
+        for (int s = 0; s < chunk.count; ++s)
+        {
+            const float* os = chunk.o[s];
+            l[s] = HC::tapMain * os[0] + HC::tapSide * os[1] + os[2];
+            r[s] = HC::tapMain * os[3] + HC::tapSide * os[0] + os[2];
+        }
+        return;
+    }
+#if defined(__SSE2__)
+    // Both channels' EQs as the two lanes of one vector: half the instructions of two.
+    BiquadLanes2 eq;
+    eq.load(eqL, eqR);
     for (int s = 0; s < chunk.count; ++s)
     {
         const float* os = chunk.o[s];
         const float tapL = HC::tapMain * os[0] + HC::tapSide * os[1] + os[2];
         const float tapR = HC::tapMain * os[3] + HC::tapSide * os[0] + os[2];
-        l[s] = eqPass ? tapL : static_cast<float>(eqL.process(static_cast<double>(tapL)));
-        r[s] = eqPass ? tapR : static_cast<float>(eqR.process(static_cast<double>(tapR)));
+        const __m128d y = eq.process(_mm_setr_pd(static_cast<double>(tapL), static_cast<double>(tapR)));
+        l[s] = static_cast<float>(_mm_cvtsd_f64(y));
+        r[s] = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(y, y)));
     }
+    eq.store(eqL, eqR);
+#else
+    for (int s = 0; s < chunk.count; ++s)
+    {
+        const float* os = chunk.o[s];
+        const float tapL = HC::tapMain * os[0] + HC::tapSide * os[1] + os[2];
+        const float tapR = HC::tapMain * os[3] + HC::tapSide * os[0] + os[2];
+        l[s] = static_cast<float>(eqL.process(static_cast<double>(tapL)));
+        r[s] = static_cast<float>(eqR.process(static_cast<double>(tapR)));
+    }
+#endif
 }
 
-void HallNetwork::bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int stillSteps, Feeder* feeder,
-                               int feedFrom, int feedCount)
+void HallNetwork::bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int randomSteps, float* random,
+                               Feeder* feeder, int feedFrom, int feedCount)
 {
     // The band-pass as a pipeline. At step t the high filters take sample t, the tanh of their output t - 1
     // (the low filters' input) is taken, the low filters take sample t - 2, the input high-pass takes
@@ -743,34 +908,37 @@ void HallNetwork::bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int
         _mm_store_ps(u1[0], libraryTanh4(_mm_load_ps(band.y2[0])));
     for (int t = 0; t < steps; ++t)
     {
-        // Without modulation the line random's steps (unused values) ride along here, one branch's each.
-        if (t < stillSteps)
-            oscC.smoothRandomSteps(nullptr, static_cast<int>(HC::kBranches));
+        // The line random's steps ride along here, one branch's each (their values kept when modulated).
+        if (t < randomSteps)
+            oscC.smoothRandomSteps(random != nullptr ? random + t * HC::kBranches : nullptr,
+                                   static_cast<int>(HC::kBranches));
         const bool high = t < bandCount, mid = t >= 1 && t <= bandCount, low = t >= 2 && t < bandCount + 2;
         const bool inputNow = t < inputCount, fedNow = t < feeding;
         __m128 x[5], y[5], vHigh = none, vLow = none, vIn = none;
-        // The three filters' own tanh first: the recursions wait on those. A lane with nothing to take
-        // mirrors the other, and its state is put back below.
-        x[0] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
-        x[1] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
+        // The three filters' own tanh first: the recursions wait on those, the steady ones (the 40 Hz
+        // filters, whose arguments nearly never need expm1's reduction) ahead of the band's high filters
+        // (often), then the riders. A lane with nothing to take mirrors the other, and its state is put
+        // back below.
+        x[2] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
+        x[0] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
         const float uFeed = fedNow ? feed[t] : 0.0f;
         const float u = inputNow ? next.input.sat[t] : uFeed;
-        x[2] = inputNow || fedNow ? in.begin(_mm_setr_ps(u, fedNow ? uFeed : u, u, u), vIn) : none;
+        x[1] = inputNow || fedNow ? in.begin(_mm_setr_ps(u, fedNow ? uFeed : u, u, u), vIn) : none;
         x[3] = mid ? _mm_load_ps(h1[t - 1]) : none;
         x[4] = t + 1 < bandCount ? _mm_load_ps(band.y2[t + 1]) : none;
-        libraryTanhVectors<5, 3, true>(x, y);
+        libraryTanhChains<5, 2>(x, y);
         if (t + 1 < bandCount)
             _mm_store_ps(u1[t + 1], y[4]);
         if (high)
-            _mm_store_ps(h1[t], lp1.finish(vHigh, x[0], y[0]));
+            _mm_store_ps(h1[t], lp1.finish(vHigh, x[2], y[2]));
         if (mid)
             _mm_store_ps(u2[t - 1], y[3]);
         if (low)
-            _mm_store_ps(out[t - 2], _mm_sub_ps(_mm_load_ps(h1[t - 2]), lp2.finish(vLow, x[1], y[1])));
+            _mm_store_ps(out[t - 2], _mm_sub_ps(_mm_load_ps(h1[t - 2]), lp2.finish(vLow, x[0], y[0])));
         if (inputNow || fedNow)
         {
             alignas(16) float filtered[4];
-            _mm_store_ps(filtered, in.finish(vIn, x[2], y[2]));
+            _mm_store_ps(filtered, in.finish(vIn, x[1], y[1]));
             if (inputNow)
             {
                 ringInputFinish(t, filtered[0], next.input);
@@ -804,8 +972,9 @@ void HallNetwork::bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int
     }
     steps = 0;
 #endif
-    if (stillSteps > steps)
-        oscC.smoothRandomSteps(nullptr, (stillSteps - steps) * static_cast<int>(HC::kBranches));
+    if (randomSteps > steps)
+        oscC.smoothRandomSteps(random != nullptr ? random + steps * HC::kBranches : nullptr,
+                               (randomSteps - steps) * static_cast<int>(HC::kBranches));
     diffuseInput(inputCount, next.input);
 
     for (size_t i = 0; i < branches.size(); ++i)

@@ -49,13 +49,33 @@ struct HallConstants
     the next sample. The loop gain is handed in per block, so a second instance can run the same ring with
     a gain of its own.
 
-    Every line is at least 64 ms long, so a chunk's line reads all come before its writes: the branches
-    then wait on each other only through their filters' states, and the tanh of the filters' inputs run
-    over the whole chunk, outside the recursions. For the same reason the output, which needs only the
-    reads, can go first and the rest of the ring can lag: each chunk is read and output as it comes, while
-    the band-pass of the chunk two before, the input stage of the chunk before and whoever feeds this chunk
-    step their recursions side by side. The last two chunks of a block wait for the next; anything that
-    would change how they run (a coefficient, the freeze, the loop gain, a reset) first runs them out.
+    The schedule. Every line is longer than three chunks (128 samples), so a chunk's line reads all come
+    before the writes still to come: the branches wait on each other only through their filters' states,
+    and a chunk can be read and output as soon as it comes in while the rest of the ring lags behind. Each
+    block runs chunk by chunk; at chunk k (k-1 and k-2 came in before, possibly in the last block):
+
+        per chunk k                                           lanes: the four branches of one vector
+        1  bandAndInput, one loop of steps t, side by side:
+             band-pass of k-2 (lp1 at t, lp2 at t-2)          4 lanes, exact tanh, the chains
+             input high-pass of k-1 (+ the feeder's for k)    2 lanes of one vector
+             (the five tanh of a step side by side, the steady 40 Hz chains on the short path unless
+             their own lanes need expm1's reduction: libraryTanhChains)
+             line random steps for k (4 per sample)           rides: a short chain
+           then the diffuser of k-1, the line writes of k-2   runs
+        2  line reads of k, `ahead` = k-1's count             4 lines per vector (gliding), or
+                                                              4 samples per vector (at rest)
+        3  allpasses of k-1: one loop of per-sample inputs,
+           targets and glides, then each stage's reads and
+           writes 4 samples per vector and memory             modread::read4
+        4  the feeder writes k's input; its tanh              over the chunk, 4 at a time
+        5  output of k from its reads over its input          both EQs as one vector
+
+    So a chunk passes  reads+output (k) -> input stage (k+1) -> allpasses (k+1) -> band-pass and line
+    writes (k+2). The last two chunks of a block wait for the next; anything that would change how they run
+    (a coefficient, the freeze, the loop gain, a reset) first runs them out. A modulated delay moves by far
+    less than a sample per sample, so its reads go four samples per memory once its glides are known; the
+    allpasses' random-hold targets change only when their oscillators draw, and the line random's steps,
+    a chain of their own, ride in the band-pass loop at every Mod.
     The tanh stay the library's: the lines' input quantiser turns any change of the last bit into a full
     grid step, so even an accurate rational drifts this ring about -77 dB away from the plain path.
     Per sample: four fixed allpasses, eight interpolated allpasses, nine saturating one-poles (seventeen
@@ -186,8 +206,9 @@ private:
     SampleStart ringStart(float in, float frz, float loopGain);
     /** Branch i's line: one smoothed-random step; returns the line's delay target. */
     float nextLineTarget(size_t i);
-    /** nextLineTarget for every branch and sample of a chunk. Without modulation the targets are the
-        lines' own delays and the random is not stepped: the caller takes those steps (see bandAndInput). */
+    /** nextLineTarget for every branch and sample of a chunk, given the random's steps in target (taken
+        by bandAndInput). Without modulation the targets are the lines' own delays and target is only
+        written. */
     void lineTargets(float (*target)[HallConstants::kBranches], int count);
     /** The same, then one glide step towards the target; returns the delay. */
     float nextLineDelay(size_t i);
@@ -206,18 +227,20 @@ private:
         RingInput input;
         int count = 0; // 0: no chunk
     };
-    /** The lines' reads of count samples, `ahead` writes on; returns whether the line random's steps are
-        still to take (without modulation). */
-    bool readLines(int count, int ahead, float (*o)[HallConstants::kBranches]);
+    /** The lines' reads of count samples, `ahead` writes on, their targets made from the random's steps in
+        target. */
+    void readLines(int count, int ahead, float (*target)[HallConstants::kBranches],
+                   float (*o)[HallConstants::kBranches]);
     /** A chunk's allpasses, its input stage done. */
     void allpasses(Chunk& chunk, float loopGain);
     /** A chunk's output from its reads, through the EQs. */
     void output(float* l, float* r, const Chunk& chunk);
     /** The band-pass of the chunk awaiting it and the input stage of the chunk awaiting that, side by
-        side, with feedCount feeder samples from feedFrom and stillSteps samples' line random steps riding
-        along; then the diffuser and the line writes. */
-    void bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int stillSteps, Feeder* feeder,
-                      int feedFrom, int feedCount);
+        side, with feedCount feeder samples from feedFrom and randomSteps samples' line random steps riding
+        along (their values into random, four per sample, unless it is null); then the diffuser and the
+        line writes. */
+    void bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int randomSteps, float* random,
+                      Feeder* feeder, int feedFrom, int feedCount);
     /** One chunk of a block through the pipeline, the chunk's reads and output first. */
     void step(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2,
               Feeder* feeder, int feedFrom);
