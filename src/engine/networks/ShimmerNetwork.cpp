@@ -1,5 +1,6 @@
 #include "engine/networks/ShimmerNetwork.h"
 
+#include "dsp/Exp2Rounded.h"
 #include "dsp/FastMath.h"
 #include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
@@ -273,6 +274,31 @@ void ShimmerNetwork::runShifters(PitchShifter& a, PitchShifter& b, const float* 
     run(b, inB, out + kChunk);
 }
 
+void ShimmerNetwork::pairSpeeds(const float* semitones, float* speed, float& lastSemitones, float& lastSpeed,
+                                int n)
+{
+    // With the vibrato off the interval stays put: the power of the last chunk serves.
+    bool moved = false;
+    for (int i = 0; i < n; ++i)
+        moved = moved || !(semitones[i] == lastSemitones);
+    if (moved)
+    {
+        alignas(16) float y[kChunk];
+        for (int i = 0; i < n; ++i)
+            y[i] = semitones[i] / 12.0f;
+        exp2RoundedN(y, speed, n);
+        for (int i = 0; i < n; ++i)
+            speed[i] = semitones[i] != 0.0f ? 1.0f - speed[i] : 0.0f;
+        lastSemitones = semitones[n - 1];
+        lastSpeed = speed[n - 1];
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            speed[i] = lastSpeed;
+    }
+}
+
 void ShimmerNetwork::saturateAndGate(PitchShifter& shifter, const float* gate, float* result, int n)
 {
     // A gate shut for the whole chunk (exactly +0) leaves only the zero's sign, which is the input's, as
@@ -345,26 +371,14 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
         vibratoB.advanceShape(KX_QuadratureOsc::sine);
         const float vA = static_cast<float>(vibratoA.value) * 0.5f * vib;
         const float vB = static_cast<float>(vibratoB.value) * 0.5f * vib;
-        // The power only when the interval moved (with the vibrato off it stays put).
-        const float s1 = interval1 + vA;
-        const float s2 = interval2 + vB;
-        if (s1 != lastSemitones1)
-        {
-            lastSemitones1 = s1;
-            lastSpeed1 = s1 != 0.0f ? 1.0f - std::pow(2.0f, s1 / 12.0f) : 0.0f;
-        }
-        if (s2 != lastSemitones2)
-        {
-            lastSemitones2 = s2;
-            lastSpeed2 = s2 != 0.0f ? 1.0f - std::pow(2.0f, s2 / 12.0f) : 0.0f;
-        }
-        semis1[i] = s1;
-        semis2[i] = s2;
-        speed1[i] = lastSpeed1;
-        speed2[i] = lastSpeed2;
+        semis1[i] = interval1 + vA;
+        semis2[i] = interval2 + vB;
         k1[i] = gate1.step();
         k2[i] = gate2.step();
     }
+
+    pairSpeeds(semis1, speed1, lastSemitones1, lastSpeed1, n);
+    pairSpeeds(semis2, speed2, lastSemitones2, lastSpeed2, n);
 
     float pair1[2 * kChunk], pair2[2 * kChunk];
     // All four shifters side by side where they can, else pair by pair.

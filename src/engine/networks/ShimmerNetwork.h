@@ -80,6 +80,11 @@ private:
     /** One sample of the held loop of a frozen tail (FreezeHold.h): unit gain, no input, tone filter or
         high-pass, still lines read at whole samples; the shifters are heard but no longer recirculate. */
     void heldStep(float& left, float& right);
+    /** A pair's speeds over a chunk, 1 - 2^(s/12) (0 where s is 0), as setInterval sets them but with the
+        power rounded once (exp2Rounded, four at a time); the last interval and speed carry over to the
+        next chunk, which skips the power when its interval has not moved. */
+    static void pairSpeeds(const float* semitones, float* speed, float& lastSemitones, float& lastSpeed,
+                           int n);
     /** A shifter's chunk of output through its tanh (the last kept as its lastOutput), then its gate. */
     static void saturateAndGate(PitchShifter& shifter, const float* gate, float* result, int n);
     /** A pair of shifters over a chunk: out gets a's output, out + kChunk b's. */
