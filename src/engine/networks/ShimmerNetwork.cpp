@@ -1,5 +1,6 @@
 #include "engine/networks/ShimmerNetwork.h"
 
+#include "dsp/CpuFeatures.h"
 #include "dsp/Exp2Rounded.h"
 #include "dsp/FastMath.h"
 #include "dsp/FreezeHold.h"
@@ -17,6 +18,7 @@ using K = ShimmerConstants;
 void ShimmerNetwork::prepare(double newRate)
 {
     rate = newRate;
+    avx512 = cpu::useAvx512();
 
     freeze.setTime(K::kFreezeSeconds, rate);
     freeze.current = 0.0f;
@@ -130,17 +132,36 @@ void ShimmerNetwork::setPairInterval(PitchShifter& a, PitchShifter& b, float s)
 void ShimmerNetwork::process(float* left, float* right, int n)
 {
     const int running = freezehold::samplesBeforeHold(freeze, n);
-    for (int start = 0; start < running;)
+#if KELVANE_AVX512_PATH
+    if (avx512)
+        processRunningAvx512(left, right, running);
+    else
+        processRunning(left, right, running);
+#else
+    processRunning(left, right, running);
+#endif
+    for (int i = running; i < n; ++i)
+        heldStep(left[i], right[i]);
+}
+
+#if KELVANE_AVX512_PATH
+KELVANE_AVX512_BUILD void ShimmerNetwork::processRunningAvx512(float* left, float* right, int n)
+{
+    processRunning(left, right, n);
+}
+#endif
+
+KELVANE_INLINE_BODY void ShimmerNetwork::processRunning(float* left, float* right, int n)
+{
+    for (int start = 0; start < n;)
     {
-        const int len = std::min(kChunk, running - start);
+        const int len = std::min(kChunk, n - start);
         if (chunkFits(len))
             processChunk(left + start, right + start, len);
         else
             processSamples(left + start, right + start, len);
         start += len;
     }
-    for (int i = running; i < n; ++i)
-        heldStep(left[i], right[i]);
 }
 
 void ShimmerNetwork::heldStep(float& left, float& right)
@@ -319,7 +340,7 @@ void ShimmerNetwork::saturateAndGate(PitchShifter& shifter, const float* gate, f
         result[i] *= gate[i];
 }
 
-void ShimmerNetwork::processChunk(float* left, float* right, int n)
+KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right, int n)
 {
     // Both lines are read at least n samples after they were written, so within the chunk the loop is
     // feed-forward from the line reads to the feedback: the modulation and reads run first, then the tone
@@ -352,20 +373,12 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
         frzAt[i] = frz;
     }
 
-    // The tone filters' input tanh over the chunk, then their recursions, beside the vibrato, the
-    // intervals' powers and the gates, which fill the recursions' waits. Both on the rational tanh, as in
-    // the per-sample loop, so the two paths agree bit for bit.
-    alignas(16) float satL[kChunk], satR[kChunk];
-    fastTanhN(loopAtL, satL, n);
-    fastTanhN(loopAtR, satR, n);
+    // The vibrato, the intervals' powers and the gates over the chunk; then the tone filters' input tanh.
+    // The filters' recursions (on the rational tanh, as in the per-sample loop, so the two paths agree bit
+    // for bit) step inside the shifters' loop, a few samples ahead of the shifters that take their output,
+    // so that the shifters' reads fill the recursions' waits.
     for (int i = 0; i < n; ++i)
     {
-        const float frz = frzAt[i];
-        const float tL = satOnePoleStep(toneFilterL, satL[i]);
-        const float tR = satOnePoleStep(toneFilterR, satR[i]);
-        l[i] = loopAtL[i] * frz + tL * (1.0f - frz);
-        rr[i] = loopAtR[i] * frz + tR * (1.0f - frz);
-
         const float vib = vibratoSmoother.step();
         vibratoA.advanceShape(KX_QuadratureOsc::sine);
         vibratoB.advanceShape(KX_QuadratureOsc::sine);
@@ -376,25 +389,40 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
         k1[i] = gate1.step();
         k2[i] = gate2.step();
     }
-
     pairSpeeds(semis1, speed1, lastSemitones1, lastSpeed1, n);
     pairSpeeds(semis2, speed2, lastSemitones2, lastSpeed2, n);
 
+    alignas(16) float satL[kChunk], satR[kChunk];
+    fastTanhN(loopAtL, satL, n);
+    fastTanhN(loopAtR, satR, n);
+    const auto toneFilters = [&](int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+        {
+            const float frz = frzAt[i];
+            const float tL = satOnePoleStep(toneFilterL, satL[i]);
+            const float tR = satOnePoleStep(toneFilterR, satR[i]);
+            l[i] = loopAtL[i] * frz + tL * (1.0f - frz);
+            rr[i] = loopAtR[i] * frz + tR * (1.0f - frz);
+        }
+    };
+
     float pair1[2 * kChunk], pair2[2 * kChunk];
-    // All four shifters side by side where they can, else pair by pair.
+    // All four shifters side by side where they can, else the filters first and the shifters pair by pair.
     PitchShifter* const shifters[4] = {&shifter1, &shifter2, &shifter3, &shifter4};
     const float* const semitones[4] = {semis1, semis1, semis2, semis2};
     const float* const speeds[4] = {speed1, speed1, speed2, speed2};
     const float* const inputs[4] = {l, rr, l, rr};
     const float* const gates[4] = {k1, k1, k2, k2};
     float* const outputs[4] = {pair1, pair1 + kChunk, pair2, pair2 + kChunk};
-    if (processUnsaturatedLanes4(shifters, semitones, speeds, inputs, 0.5f, outputs, n))
+    if (processUnsaturatedLanes4Beside(shifters, semitones, speeds, inputs, 0.5f, outputs, n, toneFilters))
     {
         for (int j = 0; j < 4; ++j)
             saturateAndGate(*shifters[j], gates[j], outputs[j], n);
     }
     else
     {
+        toneFilters(0, n);
         runShifters(shifter1, shifter2, semis1, speed1, k1, l, rr, pair1, n);
         runShifters(shifter3, shifter4, semis2, speed2, k2, l, rr, pair2, n);
     }

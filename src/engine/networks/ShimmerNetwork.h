@@ -64,6 +64,7 @@ public:
     bool active1 = false, active2 = false;
     bool gateOn1 = false, gateOn2 = false;
     float toneHz = 16000.0f;
+    bool avx512 = false; // take the AVX-512 build: decided at preparation
 
 private:
     /** Samples per chunk: far below the line delay at any rate. */
@@ -73,6 +74,10 @@ private:
     static void setPairInterval(PitchShifter& a, PitchShifter& b, float s);
     /** Whether both lines' delays leave a chunk of len samples free to read ahead of their writes. */
     bool chunkFits(int len) const;
+    /** The running (not held) part of a block, chunk by chunk; the second build is the same source compiled
+        for AVX-512 F and VL (CpuFeatures.h), taken when the network was prepared on such a processor. */
+    void processRunning(float* left, float* right, int n);
+    void processRunningAvx512(float* left, float* right, int n);
     /** The plain per-sample loop (while the lines glide in after preparation). */
     void processSamples(float* left, float* right, int n);
     /** The same over a chunk in three passes. */
