@@ -334,7 +334,22 @@ void ShimmerNetwork::saturateAndGate(PitchShifter& shifter, const float* gate, f
             result[i] = result[i] != result[i] ? result[i] : std::copysign(0.0f, result[i]);
         return;
     }
-    libraryTanhN(result, n);
+    // Eight vectors at a time; where all their values are small enough for expm1 to need no reduction (a
+    // tail at a moderate level), the steps of the reduction are left out, for the same values.
+    int done = 0;
+#if defined(__SSE2__)
+    constexpr int V = kTanhBatchVectors;
+    for (; done + 4 * V <= n; done += 4 * V)
+    {
+        __m128 x[V], y[V];
+        for (int v = 0; v < V; ++v)
+            x[v] = _mm_loadu_ps(result + done + 4 * v);
+        libraryTanhVectors<V, V>(x, y);
+        for (int v = 0; v < V; ++v)
+            _mm_storeu_ps(result + done + 4 * v, y[v]);
+    }
+#endif
+    libraryTanhN(result + done, n - done);
     shifter.lastOutput = result[n - 1];
     for (int i = 0; i < n; ++i)
         result[i] *= gate[i];
