@@ -362,18 +362,21 @@ KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right,
     // filters, then the four pitch shifters side by side over the chunk, then the allpass chains, the
     // outputs and the writes.
     const auto samplesPerMs = static_cast<float>(rate * 0.001);
-    float readL[kChunk]{}, readR[kChunk]{}, l[kChunk]{}, rr[kChunk]{}, k1[kChunk]{}, k2[kChunk]{};
-    float semis1[kChunk]{}, semis2[kChunk]{}, speed1[kChunk]{}, speed2[kChunk]{};
-    alignas(16) float loopAtL[kChunk]{}, loopAtR[kChunk]{}, frzAt[kChunk]{};
+    // Every scratch array is written up to n before it is read.
+    float readL[kChunk], readR[kChunk], l[kChunk], rr[kChunk], k1[kChunk], k2[kChunk];
+    float semis1[kChunk], semis2[kChunk], speed1[kChunk], speed2[kChunk];
+    alignas(16) float loopAtL[kChunk], loopAtR[kChunk], frzAt[kChunk];
+    // A settled smoother's step gives back its value: such a smoother is read instead of stepped.
+    const Settled freezeAt(freeze), feedbackAt(feedbackSmoother), lineModAt(lineModSmoother);
     int wl = lineL.writeIndex, wr = lineR.writeIndex;
     for (int i = 0; i < n; ++i)
     {
-        const float frz = freeze.step();
-        const float fb = feedbackSmoother.step();
+        const float frz = freezeAt.step();
+        const float fb = feedbackAt.step();
 
         lfo.advanceRandomHold();
         const auto r = static_cast<float>(lfo.heldUnipolar);
-        const float m = lineModSmoother.step();
+        const float m = lineModAt.step();
         const float o = m * (r * 0.25f - 0.125f);
         lineL.glide.target = (static_cast<float>(K::kLineDelayMs) + o) * samplesPerMs;
         lineR.glide.target = (static_cast<float>(K::kLineDelayMs) - o) * samplesPerMs;
@@ -392,17 +395,35 @@ KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right,
     // The filters' recursions (on the rational tanh, as in the per-sample loop, so the two paths agree bit
     // for bit) step inside the shifters' loop, a few samples ahead of the shifters that take their output,
     // so that the shifters' reads fill the recursions' waits.
-    for (int i = 0; i < n; ++i)
+    const Settled vibratoAt(vibratoSmoother), gate1At(gate1), gate2At(gate2);
+    if (vibratoAt.settled && vibratoSmoother.current == 0.0f)
     {
-        const float vib = vibratoSmoother.step();
-        vibratoA.advanceShape(KX_QuadratureOsc::sine);
-        vibratoB.advanceShape(KX_QuadratureOsc::sine);
-        const float vA = static_cast<float>(vibratoA.value) * 0.5f * vib;
-        const float vB = static_cast<float>(vibratoB.value) * 0.5f * vib;
-        semis1[i] = interval1 + vA;
-        semis2[i] = interval2 + vB;
-        k1[i] = gate1.step();
-        k2[i] = gate2.step();
+        // No vibrato (Mod 0): a finite sine times zero is a zero, which leaves an interval as it is (0 + -0
+        // is +0), so the sines are not read, only their phases move on.
+        for (int i = 0; i < n; ++i)
+        {
+            vibratoA.advancePhaseOnly();
+            vibratoB.advancePhaseOnly();
+            semis1[i] = interval1 + 0.0f;
+            semis2[i] = interval2 + 0.0f;
+            k1[i] = gate1At.step();
+            k2[i] = gate2At.step();
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float vib = vibratoAt.step();
+            vibratoA.advanceShape(KX_QuadratureOsc::sine);
+            vibratoB.advanceShape(KX_QuadratureOsc::sine);
+            const float vA = static_cast<float>(vibratoA.value) * 0.5f * vib;
+            const float vB = static_cast<float>(vibratoB.value) * 0.5f * vib;
+            semis1[i] = interval1 + vA;
+            semis2[i] = interval2 + vB;
+            k1[i] = gate1At.step();
+            k2[i] = gate2At.step();
+        }
     }
     pairSpeeds(semis1, speed1, lastSemitones1, lastSpeed1, n);
     pairSpeeds(semis2, speed2, lastSemitones2, lastSpeed2, n);

@@ -96,6 +96,16 @@ private:
     static void runShifters(PitchShifter& a, PitchShifter& b, const float* semitones, const float* speed,
                             const float* gate, const float* inA, const float* inB, float* out, int n);
 
+    /** A smoother for a chunk: stepped as ever, or, once settled (its step gives back its value, as every
+        later one then does), only read. */
+    struct Settled
+    {
+        OnePoleSmoother& smoother;
+        const bool settled;
+        explicit Settled(OnePoleSmoother& s) : smoother(s), settled(s.settled()) {}
+        float step() const { return settled ? smoother.current : smoother.step(); }
+    };
+
     // The last interval sum of each pair and its speed, so the power runs only when the sum moves.
     float lastSemitones1 = 0.0f, lastSpeed1 = 0.0f;
     float lastSemitones2 = 0.0f, lastSpeed2 = 0.0f;
