@@ -431,6 +431,23 @@ KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right,
     alignas(16) float satL[kChunk], satR[kChunk];
     fastTanhN(loopAtL, satL, n);
     fastTanhN(loopAtR, satR, n);
+#if defined(__SSE2__)
+    // Both filters as two lanes of one vector (the other two step copies of them, unused).
+    SatOnePoleLanes4 tone;
+    const SatOnePole* const toneIn[4] = {&toneFilterL, &toneFilterR, &toneFilterL, &toneFilterR};
+    tone.load(toneIn);
+    const auto toneFilters = [&](int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+        {
+            alignas(16) float t[4];
+            _mm_store_ps(t, tone.stepRational(_mm_set_ps(satR[i], satL[i], satR[i], satL[i])));
+            const float frz = frzAt[i];
+            l[i] = loopAtL[i] * frz + t[0] * (1.0f - frz);
+            rr[i] = loopAtR[i] * frz + t[1] * (1.0f - frz);
+        }
+    };
+#else
     const auto toneFilters = [&](int from, int to)
     {
         for (int i = from; i < to; ++i)
@@ -442,6 +459,7 @@ KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right,
             rr[i] = loopAtR[i] * frz + tR * (1.0f - frz);
         }
     };
+#endif
 
     float pair1[2 * kChunk], pair2[2 * kChunk];
     // All four shifters side by side where they can, else the filters first and the shifters pair by pair.
@@ -462,6 +480,11 @@ KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right,
         runShifters(shifter1, shifter2, semis1, speed1, k1, l, rr, pair1, n);
         runShifters(shifter3, shifter4, semis2, speed2, k2, l, rr, pair2, n);
     }
+#if defined(__SSE2__)
+    SatOnePole spare[2];
+    SatOnePole* const toneOut[4] = {&toneFilterL, &toneFilterR, &spare[0], &spare[1]};
+    tone.store(toneOut);
+#endif
 
     // The allpass chains read back at least 2 ms, before the chunk: stage by stage over it where the rate
     // allows, each stage then a loop across samples.
