@@ -1,5 +1,6 @@
 #include "engine/networks/ShimmerNetwork.h"
 
+#include "dsp/AllpassRunWide.h"
 #include "dsp/CpuFeatures.h"
 #include "dsp/Exp2Rounded.h"
 #include "dsp/FastMath.h"
@@ -320,6 +321,17 @@ void ShimmerNetwork::pairSpeeds(const float* semitones, float* speed, float& las
     }
 }
 
+void ShimmerNetwork::chainRun(AllpassChain4& chain, bool leftSide, float* x, int n)
+{
+    for (size_t j = 0; j < 4; ++j)
+    {
+        const float delay =
+            (leftSide ? chain.leftDelay[j] : chain.rightDelay[j]) + static_cast<float>(chain.offset);
+        allpasswide::processRun(leftSide ? chain.left[j] : chain.right[j], x, n,
+                                leftSide ? chain.leftGain[j] : chain.rightGain[j], static_cast<int>(delay));
+    }
+}
+
 void ShimmerNetwork::saturateAndGate(PitchShifter& shifter, const float* gate, float* result, int n)
 {
     // A gate shut for the whole chunk (exactly +0) leaves only the zero's sign, which is the input's, as
@@ -491,10 +503,10 @@ KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right,
     const bool chainRuns = chain1.runFits(n) && chain2.runFits(n);
     if (chainRuns)
     {
-        chain1.processLeftRun(l, n);
-        chain1.processRightRun(rr, n);
-        chain2.processLeftRun(l, n);
-        chain2.processRightRun(rr, n);
+        chainRun(chain1, true, l, n);
+        chainRun(chain1, false, rr, n);
+        chainRun(chain2, true, l, n);
+        chainRun(chain2, false, rr, n);
     }
     for (int i = 0; i < n; ++i)
     {

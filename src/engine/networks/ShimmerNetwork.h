@@ -90,6 +90,9 @@ private:
         next chunk, which skips the power when its interval has not moved. */
     static void pairSpeeds(const float* semitones, float* speed, float& lastSemitones, float& lastSpeed,
                            int n);
+    /** One side of a chain over a run, stage by stage (AllpassChain4::processLeftRun or processRightRun),
+        each stage four samples at a time (allpasswide::processRun). Requires chain.runFits(n). */
+    static void chainRun(AllpassChain4& chain, bool leftSide, float* x, int n);
     /** A shifter's chunk of output through its tanh (the last kept as its lastOutput), then its gate. */
     static void saturateAndGate(PitchShifter& shifter, const float* gate, float* result, int n);
     /** A pair of shifters over a chunk: out gets a's output, out + kChunk b's. */
