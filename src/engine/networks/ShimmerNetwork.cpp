@@ -1,6 +1,7 @@
 #include "engine/networks/ShimmerNetwork.h"
 
 #include "dsp/AllpassRunWide.h"
+#include "dsp/BiquadLanes2.h"
 #include "dsp/CpuFeatures.h"
 #include "dsp/Exp2Rounded.h"
 #include "dsp/FastMath.h"
@@ -508,6 +509,10 @@ KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right,
         chainRun(chain2, true, l, n);
         chainRun(chain2, false, rr, n);
     }
+    // The outputs; then the high-passes, whose outputs feed the lines' next writes; then the writes as runs.
+    float feedL[kChunk + 1], feedR[kChunk + 1];
+    feedL[0] = feedbackL;
+    feedR[0] = feedbackR;
     for (int i = 0; i < n; ++i)
     {
         const float pL = pair2[i] + pair1[i];
@@ -516,15 +521,33 @@ KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right,
         const float c = chainRuns ? l[i] : chain2.processLeft(chain1.processLeft(l[i]));
         const float d = chainRuns ? rr[i] : chain2.processRight(chain1.processRight(rr[i]));
 
-        const float outL = 0.5f * pL + c;
-        const float outR = 0.5f * pR + d;
-        glidesplit::write(lineL, feedbackL, readL[i]);
-        glidesplit::write(lineR, feedbackR, readR[i]);
-        feedbackL = static_cast<float>(hpL.process(outL));
-        feedbackR = static_cast<float>(hpR.process(outR));
-        left[i] = outL;
-        right[i] = outR;
+        left[i] = 0.5f * pL + c;
+        right[i] = 0.5f * pR + d;
     }
+#if defined(__SSE2__)
+    BiquadLanes2 hp;
+    hp.load(hpL, hpR);
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128d y =
+            hp.process(_mm_setr_pd(static_cast<double>(left[i]), static_cast<double>(right[i])));
+        alignas(16) float f[4];
+        _mm_store_ps(f, _mm_cvtpd_ps(y));
+        feedL[i + 1] = f[0];
+        feedR[i + 1] = f[1];
+    }
+    hp.store(hpL, hpR);
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        feedL[i + 1] = static_cast<float>(hpL.process(left[i]));
+        feedR[i + 1] = static_cast<float>(hpR.process(right[i]));
+    }
+#endif
+    glidesplit::writeRun(lineL, feedL, readL, 1, n, 1.0f);
+    glidesplit::writeRun(lineR, feedR, readR, 1, n, 1.0f);
+    feedbackL = feedL[n];
+    feedbackR = feedR[n];
 }
 
 } // namespace tessmark
