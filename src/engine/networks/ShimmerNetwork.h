@@ -37,10 +37,31 @@ struct ShimmerConstants
 /** Stereo loop with four pitch shifters: each recirculation shifts the tail again by Param 1 and
     Param 2 semitones. Per sample: four pitch shifters (two glide reads, two sine steps and a tanh
     each), sixteen allpasses, two glide delays, two saturating low-passes, two biquads, five smoothers
-    and up to two pow calls (one per interval pair). The low-passes run on the rational tanh with the
+    and up to two powers (one per interval pair). The low-passes run on the rational tanh with the
     one-division step: with the library's they were a third of the cost, and the shifters' moving reads
     carry any last-bit change in the loop to about -91 dB of the output, a tanh exact to the last bit
-    included, so the rational (-90.7 dB at worst) changes no more than rounding already does. */
+    included, so the rational (-90.7 dB at worst) changes no more than rounding already does.
+
+    Schedule. The lines are read at least 100 ms behind their writes, so within a chunk of 64 samples the
+    loop runs forward from the reads to the writes, one stage after the other across the chunk:
+
+      stage, each across the chunk                   vectorised as
+      1  smoothers*, random hold, glide targets,     per sample
+         both line reads
+      2  vibrato sines**, gates; the pairs' powers   powers 4 samples a vector (exp2Rounded)
+      3  tone filters' input tanh                    4 samples (fastTanhN)
+      4  shifters 1-4, and beside them the tone      shifters 1 | 2 | 3 | 4 (PitchShifterLanes)
+         filters, 2 samples ahead of the shifters    tone L | R | copies (SatOnePoleLanes4)
+      5  shifters' output tanh, gates                4 samples, 8 vectors a batch
+      6  allpass chains, stage by stage              4 samples (allpasswide)
+      7  outputs, high-passes, line writes as runs   high-pass L | R (BiquadLanes2)
+      *  a settled smoother is only read   ** at Mod 0 only their phases move
+
+    The tone filters' recursions wait on their own last step; stepping them inside the shifters' loop lets
+    the shifters' reads fill those waits. While the lines glide in after preparation (their delays too
+    close to the chunk) the plain per-sample loop runs instead, and a held freeze steps sample by sample
+    (FreezeHold.h). The running loop has a second build for AVX-512 F and VL (CpuFeatures.h): the same
+    operations, so the same bits, with 32 vector registers. */
 class ShimmerNetwork final : public ReverbNetwork
 {
 public:
