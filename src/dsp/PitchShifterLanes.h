@@ -378,7 +378,7 @@ bool processUnsaturatedLanes4Beside(PitchShifter* const shifters[4], const float
 
     // N samples at a time: the positions and modulation sample by sample, then both taps' reads for all N
     // side by side, then the smoothing and high-pass sample by sample.
-    const auto steps = [&](auto samples, int i) KELVANE_LANES_INLINE
+    const auto steps = [&](auto samples, int i, auto&& midway) KELVANE_LANES_INLINE
     {
         constexpr int N = decltype(samples)::value;
         __m128 x[N], targetA[N], targetB[N], gA[N], gB[N], yA[N], yB[N];
@@ -403,6 +403,7 @@ bool processUnsaturatedLanes4Beside(PitchShifter* const shifters[4], const float
             targetA[k] = modTarget(pos, aLo, aHi);
             targetB[k] = modTarget(posB, bLo, bHi);
         }
+        midway();
         linesA.processN<N>(x, targetA, capacity, yA);
         linesB.processN<N>(x, targetB, capacity, yB);
         for (int k = 0; k < N; ++k)
@@ -432,17 +433,19 @@ bool processUnsaturatedLanes4Beside(PitchShifter* const shifters[4], const float
             ready = upTo;
         }
     };
+    // One input before the steps' positions and one before their reads, so that the caller's work spreads
+    // over the steps.
     int i = 0;
     if (linesA.pairsFit() && linesB.pairsFit())
         for (; i + 2 <= n; i += 2)
         {
-            feed(std::min(n, i + 2 + kLead));
-            steps(std::integral_constant<int, 2>{}, i);
+            feed(std::min(n, i + 1 + kLead));
+            steps(std::integral_constant<int, 2>{}, i, [&] { feed(std::min(n, i + 2 + kLead)); });
         }
     for (; i < n; ++i)
     {
         feed(std::min(n, i + 1 + kLead));
-        steps(std::integral_constant<int, 1>{}, i);
+        steps(std::integral_constant<int, 1>{}, i, [] {});
     }
 
     lfoA.store(aLo, aHi);
