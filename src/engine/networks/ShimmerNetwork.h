@@ -95,9 +95,9 @@ private:
     static void setPairInterval(PitchShifter& a, PitchShifter& b, float s);
     /** Whether both lines' delays leave a chunk of len samples free to read ahead of their writes. */
     bool chunkFits(int len) const;
-    /** The samples of a block before any held freeze, chunk by chunk; the second build is the same source
-       compiled for AVX-512 F and VL (CpuFeatures.h), taken when the network was prepared on such a processor.
-     */
+    /** The samples of a block before any held freeze, chunk by chunk. The second build is the same source
+        compiled for AVX-512 F and VL (CpuFeatures.h), taken when the network was prepared on such a
+        processor. */
     void processRunning(float* left, float* right, int n);
     void processRunningAvx512(float* left, float* right, int n);
     /** The plain per-sample loop (while the lines glide in after preparation). */
