@@ -16,12 +16,61 @@ namespace
 
 using bench::runNetwork;
 
+/** runNetwork's measure at a given Mod and block size (the plug-in hands the networks blocks of 256 in
+    the peer comparison). */
+template <typename Network> void runNetworkAtMod(benchmark::State& state, EngineValues values, float mod)
+{
+    constexpr int kBlock = 256;
+    values.mod = mod;
+    Network net;
+    net.prepare(bench::kRate);
+    net.updateCoefficients(values);
+
+    std::vector<float> noise(kBlock);
+    uint32_t seed = 1;
+    for (auto& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.5f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    std::vector<float> left(kBlock), right(kBlock);
+    for (auto _ : state)
+    {
+        left = noise;
+        right = noise;
+        net.process(left.data(), right.data(), kBlock);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    const auto frames = static_cast<double>(state.iterations()) * kBlock;
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_Shimmer(benchmark::State& state)
 {
     EngineValues v;
     v.p1Semitones = 12.0f;
     v.p2Semitones = -12.0f;
     runNetwork<ShimmerNetwork>(state, v);
+}
+
+/** Shimmer as the plug-in runs it: the default intervals (both 0) at Mod 0, 0.5 and 1, and the factory
+    presets' kind of setting (two intervals, Mod 0.3, Diffuse 0.7) and the presets at Mod 0. */
+void BM_ShimmerSetting(benchmark::State& state)
+{
+    EngineValues v;
+    const int setting = static_cast<int>(state.range(0));
+    const float mods[] = {0.0f, 0.5f, 1.0f, 0.3f, 0.0f};
+    if (setting >= 3)
+    {
+        v.p1Semitones = 12.0f;
+        v.p2Semitones = 24.0f;
+        v.diffuse = 0.7f;
+        v.toneHz = 9000.0f;
+    }
+    runNetworkAtMod<ShimmerNetwork>(state, v, mods[setting]);
 }
 
 void BM_BodeNoShift(benchmark::State& state)
@@ -56,6 +105,7 @@ void BM_FormantMod1(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Shimmer);
+BENCHMARK(BM_ShimmerSetting)->DenseRange(0, 4);
 BENCHMARK(BM_BodeNoShift);
 BENCHMARK(BM_BodeShift);
 BENCHMARK(BM_Formant);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace tessmark;
@@ -52,7 +53,8 @@ Plan makePlan(int n)
 // The side-by-side step must be each shifter's own step bit for bit, whatever each lane does: a shift,
 // parking on 0 semitones, a moving speed, the glide in from preparation and a chunked call pattern; with
 // the oscillators in lock (as prepared together), with each lane's oscillators at a phase of its own, and
-// with a tap held less than two samples deep, where each sample reads what the one before it wrote.
+// with a tap held less than two samples deep, where each sample reads what the one before it wrote; and
+// with the inputs handed in ahead of the steps (processUnsaturatedLanes4Beside).
 TEST(PitchShifterLanes, MatchesFourPlainShiftersBitForBit)
 {
     enum Case
@@ -120,8 +122,36 @@ TEST(PitchShifterLanes, MatchesFourPlainShiftersBitForBit)
                                                 &plan.input[3][at]};
                 float* const outs[4] = {&outLanes[0][at], &outLanes[1][at], &outLanes[2][at],
                                         &outLanes[3][at]};
-                if (!processUnsaturatedLanes4(shifters, semis, speeds, inputs, 0.5f, outs, len))
-                    GTEST_SKIP() << "no four-lane path on this target";
+                // Every other call takes its inputs as it goes: they start as NaN and are filled only when
+                // asked for, so a step that ran ahead of its input would show.
+                if (((start * 7) / 64) % 2 == 0)
+                {
+                    if (!processUnsaturatedLanes4(shifters, semis, speeds, inputs, 0.5f, outs, len))
+                        GTEST_SKIP() << "no four-lane path on this target";
+                }
+                else
+                {
+                    std::array<std::vector<float>, 4> lazy;
+                    for (auto& v : lazy)
+                        v.assign(static_cast<size_t>(len), std::numeric_limits<float>::quiet_NaN());
+                    const float* const lazyInputs[4] = {lazy[0].data(), lazy[1].data(), lazy[2].data(),
+                                                        lazy[3].data()};
+                    int produced = 0;
+                    bool inOrder = true;
+                    const auto beside = [&](int from, int to)
+                    {
+                        inOrder = inOrder && from == produced && to > from && to <= len;
+                        for (size_t j = 0; j < 4; ++j)
+                            for (int i = from; i < to; ++i)
+                                lazy[j][static_cast<size_t>(i)] = inputs[j][i];
+                        produced = to;
+                    };
+                    if (!processUnsaturatedLanes4Beside(shifters, semis, speeds, lazyInputs, 0.5f, outs, len,
+                                                        beside))
+                        GTEST_SKIP() << "no four-lane path on this target";
+                    ASSERT_TRUE(inOrder);
+                    ASSERT_EQ(produced, len);
+                }
                 start += len;
             }
 

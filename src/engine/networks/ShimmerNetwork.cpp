@@ -1,5 +1,9 @@
 #include "engine/networks/ShimmerNetwork.h"
 
+#include "dsp/AllpassRunWide.h"
+#include "dsp/BiquadLanes2.h"
+#include "dsp/CpuFeatures.h"
+#include "dsp/Exp2Rounded.h"
 #include "dsp/FastMath.h"
 #include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
@@ -16,6 +20,7 @@ using K = ShimmerConstants;
 void ShimmerNetwork::prepare(double newRate)
 {
     rate = newRate;
+    avx512 = cpu::useAvx512();
 
     freeze.setTime(K::kFreezeSeconds, rate);
     freeze.current = 0.0f;
@@ -129,17 +134,36 @@ void ShimmerNetwork::setPairInterval(PitchShifter& a, PitchShifter& b, float s)
 void ShimmerNetwork::process(float* left, float* right, int n)
 {
     const int running = freezehold::samplesBeforeHold(freeze, n);
-    for (int start = 0; start < running;)
+#if KELVANE_AVX512_PATH
+    if (avx512)
+        processRunningAvx512(left, right, running);
+    else
+        processRunning(left, right, running);
+#else
+    processRunning(left, right, running);
+#endif
+    for (int i = running; i < n; ++i)
+        heldStep(left[i], right[i]);
+}
+
+#if KELVANE_AVX512_PATH
+KELVANE_AVX512_BUILD void ShimmerNetwork::processRunningAvx512(float* left, float* right, int n)
+{
+    processRunning(left, right, n);
+}
+#endif
+
+KELVANE_INLINE_BODY void ShimmerNetwork::processRunning(float* left, float* right, int n)
+{
+    for (int start = 0; start < n;)
     {
-        const int len = std::min(kChunk, running - start);
+        const int len = std::min(kChunk, n - start);
         if (chunkFits(len))
             processChunk(left + start, right + start, len);
         else
             processSamples(left + start, right + start, len);
         start += len;
     }
-    for (int i = running; i < n; ++i)
-        heldStep(left[i], right[i]);
 }
 
 void ShimmerNetwork::heldStep(float& left, float& right)
@@ -273,6 +297,42 @@ void ShimmerNetwork::runShifters(PitchShifter& a, PitchShifter& b, const float* 
     run(b, inB, out + kChunk);
 }
 
+void ShimmerNetwork::pairSpeeds(const float* semitones, float* speed, float& lastSemitones, float& lastSpeed,
+                                int n)
+{
+    // With the vibrato off the interval stays put: the power of the last chunk serves.
+    bool moved = false;
+    for (int i = 0; i < n; ++i)
+        moved = moved || !(semitones[i] == lastSemitones);
+    if (moved)
+    {
+        alignas(16) float y[kChunk];
+        for (int i = 0; i < n; ++i)
+            y[i] = semitones[i] / 12.0f;
+        exp2RoundedN(y, speed, n);
+        for (int i = 0; i < n; ++i)
+            speed[i] = semitones[i] != 0.0f ? 1.0f - speed[i] : 0.0f;
+        lastSemitones = semitones[n - 1];
+        lastSpeed = speed[n - 1];
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            speed[i] = lastSpeed;
+    }
+}
+
+void ShimmerNetwork::chainRun(AllpassChain4& chain, bool leftSide, float* x, int n)
+{
+    for (size_t j = 0; j < 4; ++j)
+    {
+        const float delay =
+            (leftSide ? chain.leftDelay[j] : chain.rightDelay[j]) + static_cast<float>(chain.offset);
+        allpasswide::processRun(leftSide ? chain.left[j] : chain.right[j], x, n,
+                                leftSide ? chain.leftGain[j] : chain.rightGain[j], static_cast<int>(delay));
+    }
+}
+
 void ShimmerNetwork::saturateAndGate(PitchShifter& shifter, const float* gate, float* result, int n)
 {
     // A gate shut for the whole chunk (exactly +0) leaves only the zero's sign, which is the input's, as
@@ -287,31 +347,49 @@ void ShimmerNetwork::saturateAndGate(PitchShifter& shifter, const float* gate, f
             result[i] = result[i] != result[i] ? result[i] : std::copysign(0.0f, result[i]);
         return;
     }
-    libraryTanhN(result, n);
+    // Eight vectors at a time; where all their values are small enough for expm1 to need no reduction (a
+    // tail at a moderate level), the steps of the reduction are left out, for the same values.
+    int done = 0;
+#if defined(__SSE2__)
+    constexpr int V = kTanhBatchVectors;
+    for (; done + 4 * V <= n; done += 4 * V)
+    {
+        __m128 x[V], y[V];
+        for (int v = 0; v < V; ++v)
+            x[v] = _mm_loadu_ps(result + done + 4 * v);
+        libraryTanhVectors<V, V>(x, y);
+        for (int v = 0; v < V; ++v)
+            _mm_storeu_ps(result + done + 4 * v, y[v]);
+    }
+#endif
+    libraryTanhN(result + done, n - done);
     shifter.lastOutput = result[n - 1];
     for (int i = 0; i < n; ++i)
         result[i] *= gate[i];
 }
 
-void ShimmerNetwork::processChunk(float* left, float* right, int n)
+KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right, int n)
 {
     // Both lines are read at least n samples after they were written, so within the chunk the loop is
     // feed-forward from the line reads to the feedback: the modulation and reads run first, then the tone
     // filters, then the four pitch shifters side by side over the chunk, then the allpass chains, the
     // outputs and the writes.
     const auto samplesPerMs = static_cast<float>(rate * 0.001);
-    float readL[kChunk]{}, readR[kChunk]{}, l[kChunk]{}, rr[kChunk]{}, k1[kChunk]{}, k2[kChunk]{};
-    float semis1[kChunk]{}, semis2[kChunk]{}, speed1[kChunk]{}, speed2[kChunk]{};
-    alignas(16) float loopAtL[kChunk]{}, loopAtR[kChunk]{}, frzAt[kChunk]{};
+    // Every scratch array is written up to n before it is read.
+    float readL[kChunk], readR[kChunk], l[kChunk], rr[kChunk], k1[kChunk], k2[kChunk];
+    float semis1[kChunk], semis2[kChunk], speed1[kChunk], speed2[kChunk];
+    alignas(16) float loopAtL[kChunk], loopAtR[kChunk], frzAt[kChunk];
+    // A settled smoother's step gives back its value: such a smoother is read instead of stepped.
+    const Settled freezeAt(freeze), feedbackAt(feedbackSmoother), lineModAt(lineModSmoother);
     int wl = lineL.writeIndex, wr = lineR.writeIndex;
     for (int i = 0; i < n; ++i)
     {
-        const float frz = freeze.step();
-        const float fb = feedbackSmoother.step();
+        const float frz = freezeAt.step();
+        const float fb = feedbackAt.step();
 
         lfo.advanceRandomHold();
         const auto r = static_cast<float>(lfo.heldUnipolar);
-        const float m = lineModSmoother.step();
+        const float m = lineModAt.step();
         const float o = m * (r * 0.25f - 0.125f);
         lineL.glide.target = (static_cast<float>(K::kLineDelayMs) + o) * samplesPerMs;
         lineR.glide.target = (static_cast<float>(K::kLineDelayMs) - o) * samplesPerMs;
@@ -326,75 +404,115 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
         frzAt[i] = frz;
     }
 
-    // The tone filters' input tanh over the chunk, then their recursions, beside the vibrato, the
-    // intervals' powers and the gates, which fill the recursions' waits. Both on the rational tanh, as in
-    // the per-sample loop, so the two paths agree bit for bit.
+    // The vibrato, the intervals' powers and the gates over the chunk; then the tone filters' input tanh.
+    // The filters' recursions (on the rational tanh, as in the per-sample loop, so the two paths agree bit
+    // for bit) step inside the shifters' loop, a few samples ahead of the shifters that take their output,
+    // so that the shifters' reads fill the recursions' waits.
+    const Settled vibratoAt(vibratoSmoother), gate1At(gate1), gate2At(gate2);
+    if (vibratoAt.settled && vibratoSmoother.current == 0.0f)
+    {
+        // No vibrato (Mod 0): a finite sine times zero is a zero, which leaves an interval as it is (0 + -0
+        // is +0), so the sines are not read, only their phases move on.
+        for (int i = 0; i < n; ++i)
+        {
+            vibratoA.advancePhaseOnly();
+            vibratoB.advancePhaseOnly();
+            semis1[i] = interval1 + 0.0f;
+            semis2[i] = interval2 + 0.0f;
+            k1[i] = gate1At.step();
+            k2[i] = gate2At.step();
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float vib = vibratoAt.step();
+            vibratoA.advanceShape(KX_QuadratureOsc::sine);
+            vibratoB.advanceShape(KX_QuadratureOsc::sine);
+            const float vA = static_cast<float>(vibratoA.value) * 0.5f * vib;
+            const float vB = static_cast<float>(vibratoB.value) * 0.5f * vib;
+            semis1[i] = interval1 + vA;
+            semis2[i] = interval2 + vB;
+            k1[i] = gate1At.step();
+            k2[i] = gate2At.step();
+        }
+    }
+    pairSpeeds(semis1, speed1, lastSemitones1, lastSpeed1, n);
+    pairSpeeds(semis2, speed2, lastSemitones2, lastSpeed2, n);
+
     alignas(16) float satL[kChunk], satR[kChunk];
     fastTanhN(loopAtL, satL, n);
     fastTanhN(loopAtR, satR, n);
-    for (int i = 0; i < n; ++i)
+#if defined(__SSE2__)
+    // Both filters as two lanes of one vector (the other two step copies of them, unused).
+    SatOnePoleLanes4 tone;
+    const SatOnePole* const toneIn[4] = {&toneFilterL, &toneFilterR, &toneFilterL, &toneFilterR};
+    tone.load(toneIn);
+    const auto toneFilters = [&](int from, int to)
     {
-        const float frz = frzAt[i];
-        const float tL = satOnePoleStep(toneFilterL, satL[i]);
-        const float tR = satOnePoleStep(toneFilterR, satR[i]);
-        l[i] = loopAtL[i] * frz + tL * (1.0f - frz);
-        rr[i] = loopAtR[i] * frz + tR * (1.0f - frz);
-
-        const float vib = vibratoSmoother.step();
-        vibratoA.advanceShape(KX_QuadratureOsc::sine);
-        vibratoB.advanceShape(KX_QuadratureOsc::sine);
-        const float vA = static_cast<float>(vibratoA.value) * 0.5f * vib;
-        const float vB = static_cast<float>(vibratoB.value) * 0.5f * vib;
-        // The power only when the interval moved (with the vibrato off it stays put).
-        const float s1 = interval1 + vA;
-        const float s2 = interval2 + vB;
-        if (s1 != lastSemitones1)
+        for (int i = from; i < to; ++i)
         {
-            lastSemitones1 = s1;
-            lastSpeed1 = s1 != 0.0f ? 1.0f - std::pow(2.0f, s1 / 12.0f) : 0.0f;
+            alignas(16) float t[4];
+            _mm_store_ps(t, tone.stepRational(_mm_set_ps(satR[i], satL[i], satR[i], satL[i])));
+            const float frz = frzAt[i];
+            l[i] = loopAtL[i] * frz + t[0] * (1.0f - frz);
+            rr[i] = loopAtR[i] * frz + t[1] * (1.0f - frz);
         }
-        if (s2 != lastSemitones2)
+    };
+#else
+    const auto toneFilters = [&](int from, int to)
+    {
+        for (int i = from; i < to; ++i)
         {
-            lastSemitones2 = s2;
-            lastSpeed2 = s2 != 0.0f ? 1.0f - std::pow(2.0f, s2 / 12.0f) : 0.0f;
+            const float frz = frzAt[i];
+            const float tL = satOnePoleStep(toneFilterL, satL[i]);
+            const float tR = satOnePoleStep(toneFilterR, satR[i]);
+            l[i] = loopAtL[i] * frz + tL * (1.0f - frz);
+            rr[i] = loopAtR[i] * frz + tR * (1.0f - frz);
         }
-        semis1[i] = s1;
-        semis2[i] = s2;
-        speed1[i] = lastSpeed1;
-        speed2[i] = lastSpeed2;
-        k1[i] = gate1.step();
-        k2[i] = gate2.step();
-    }
+    };
+#endif
 
     float pair1[2 * kChunk], pair2[2 * kChunk];
-    // All four shifters side by side where they can, else pair by pair.
+    // All four shifters side by side where they can, else the filters first and the shifters pair by pair.
     PitchShifter* const shifters[4] = {&shifter1, &shifter2, &shifter3, &shifter4};
     const float* const semitones[4] = {semis1, semis1, semis2, semis2};
     const float* const speeds[4] = {speed1, speed1, speed2, speed2};
     const float* const inputs[4] = {l, rr, l, rr};
     const float* const gates[4] = {k1, k1, k2, k2};
     float* const outputs[4] = {pair1, pair1 + kChunk, pair2, pair2 + kChunk};
-    if (processUnsaturatedLanes4(shifters, semitones, speeds, inputs, 0.5f, outputs, n))
+    if (processUnsaturatedLanes4Beside(shifters, semitones, speeds, inputs, 0.5f, outputs, n, toneFilters))
     {
         for (int j = 0; j < 4; ++j)
             saturateAndGate(*shifters[j], gates[j], outputs[j], n);
     }
     else
     {
+        toneFilters(0, n);
         runShifters(shifter1, shifter2, semis1, speed1, k1, l, rr, pair1, n);
         runShifters(shifter3, shifter4, semis2, speed2, k2, l, rr, pair2, n);
     }
+#if defined(__SSE2__)
+    SatOnePole spare[2];
+    SatOnePole* const toneOut[4] = {&toneFilterL, &toneFilterR, &spare[0], &spare[1]};
+    tone.store(toneOut);
+#endif
 
     // The allpass chains read back at least 2 ms, before the chunk: stage by stage over it where the rate
     // allows, each stage then a loop across samples.
     const bool chainRuns = chain1.runFits(n) && chain2.runFits(n);
     if (chainRuns)
     {
-        chain1.processLeftRun(l, n);
-        chain1.processRightRun(rr, n);
-        chain2.processLeftRun(l, n);
-        chain2.processRightRun(rr, n);
+        chainRun(chain1, true, l, n);
+        chainRun(chain1, false, rr, n);
+        chainRun(chain2, true, l, n);
+        chainRun(chain2, false, rr, n);
     }
+    // The outputs; then the high-passes, whose outputs feed the lines' next writes; then the writes as runs.
+    float feedL[kChunk + 1], feedR[kChunk + 1];
+    feedL[0] = feedbackL;
+    feedR[0] = feedbackR;
     for (int i = 0; i < n; ++i)
     {
         const float pL = pair2[i] + pair1[i];
@@ -403,15 +521,33 @@ void ShimmerNetwork::processChunk(float* left, float* right, int n)
         const float c = chainRuns ? l[i] : chain2.processLeft(chain1.processLeft(l[i]));
         const float d = chainRuns ? rr[i] : chain2.processRight(chain1.processRight(rr[i]));
 
-        const float outL = 0.5f * pL + c;
-        const float outR = 0.5f * pR + d;
-        glidesplit::write(lineL, feedbackL, readL[i]);
-        glidesplit::write(lineR, feedbackR, readR[i]);
-        feedbackL = static_cast<float>(hpL.process(outL));
-        feedbackR = static_cast<float>(hpR.process(outR));
-        left[i] = outL;
-        right[i] = outR;
+        left[i] = 0.5f * pL + c;
+        right[i] = 0.5f * pR + d;
     }
+#if defined(__SSE2__)
+    BiquadLanes2 hp;
+    hp.load(hpL, hpR);
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128d y =
+            hp.process(_mm_setr_pd(static_cast<double>(left[i]), static_cast<double>(right[i])));
+        alignas(16) float f[4];
+        _mm_store_ps(f, _mm_cvtpd_ps(y));
+        feedL[i + 1] = f[0];
+        feedR[i + 1] = f[1];
+    }
+    hp.store(hpL, hpR);
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        feedL[i + 1] = static_cast<float>(hpL.process(left[i]));
+        feedR[i + 1] = static_cast<float>(hpR.process(right[i]));
+    }
+#endif
+    glidesplit::writeRun(lineL, feedL, readL, 1, n, 1.0f);
+    glidesplit::writeRun(lineR, feedR, readR, 1, n, 1.0f);
+    feedbackL = feedL[n];
+    feedbackR = feedR[n];
 }
 
 } // namespace tessmark

@@ -473,6 +473,11 @@ template <typename Network> void checkAvx512BuildMatchesBaseline(const char* nam
         }
 }
 
+TEST(Avx512Build, ShimmerMatchesTheBaselineToTheBit)
+{
+    checkAvx512BuildMatchesBaseline<ShimmerNetwork>("Shimmer");
+}
+
 TEST(Avx512Build, HallMatchesTheBaselineToTheBit)
 {
     checkAvx512BuildMatchesBaseline<HallNetwork>("Hall");
