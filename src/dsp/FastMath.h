@@ -448,10 +448,17 @@ inline __m128 withSign(__m128 z, __m128 x, __m128i absBits)
     only needs its branches for k = 0, -1 and -2 or -3, and the tanh its small-argument form. Step by step
     over all V vectors, as the kernel. The first Unreduced vectors must have every lane small enough that
     expm1 takes no reduction (k = 0, |x| up to about 0.173): they skip the reduction's steps, which
-    shortens the chain of dependent steps through them by about a fifth, for the same values. */
-template <int V, int Unreduced = 0>
+    shortens the chain of dependent steps through them by about a fifth, for the same values.
+    The first Ratios vectors give tanh(x) / x instead (1 where x is 0), bit for bit the ratio of the
+    library's tanh to x that a saturating one-pole's step takes (satOnePoleStepWith): the magnitude's
+    quotient by |x| is the same quotient (signs cancel), and below 2^-26 the library's tanh is x itself,
+    so the sign, the tiny forms and the zero need no steps between the two divisions. With NearOnly every
+    lane is below about 0.52 (expm1's k is 0 or -1): the reduction is the single subtraction of ln 2
+    from -2|x| (exact), without the general k's conversions ahead of it. */
+template <int V, int Unreduced = 0, int Ratios = 0, bool NearOnly = false>
 inline void tanh4SmallN(const __m128* x, const __m128i* absBits, __m128* out)
 {
+    static_assert(Ratios >= 0 && Ratios <= V && Unreduced >= 0 && Unreduced <= V);
     const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
     const __m128 ln2Hi = _mm_set1_ps(6.9313812256e-01f), ln2Lo = _mm_set1_ps(9.0580006145e-06f);
     __m128 arg[V], hi[V], lo[V];
@@ -465,20 +472,35 @@ inline void tanh4SmallN(const __m128* x, const __m128i* absBits, __m128* out)
         nearOne[v] = _mm_andnot_si128(_mm_cmpgt_epi32(hx, _mm_set1_epi32(0x3f851591)), reduce[v]);
         tinyArg[v] = _mm_cmplt_epi32(hx, _mm_set1_epi32(0x33000000));
     }
-    for (int v = Unreduced; v < V; ++v)
+    if constexpr (NearOnly)
     {
-        const __m128i kGeneral =
-            _mm_cvttps_epi32(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.4426950216e+00f), arg[v]), half));
-        k[v] = _mm_and_si128(_mm_or_si128(_mm_and_si128(nearOne[v], _mm_set1_epi32(-1)),
-                                          _mm_andnot_si128(nearOne[v], kGeneral)),
-                             reduce[v]);
+        // k = -1 wherever there is a reduction: hi = -2|x| + ln 2 (hi) is ln2Hi - (|x| + |x|) to the bit,
+        // straight from |x|.
+        for (int v = Unreduced; v < V; ++v)
+        {
+            const __m128 ax = _mm_castsi128_ps(absBits[v]);
+            k[v] = reduce[v];
+            hi[v] = _mm_sub_ps(ln2Hi, _mm_add_ps(ax, ax));
+            lo[v] = _mm_sub_ps(_mm_setzero_ps(), ln2Lo);
+        }
     }
-    for (int v = Unreduced; v < V; ++v)
+    else
     {
-        const __m128 kf = _mm_cvtepi32_ps(k[v]);
-        const __m128 near = _mm_castsi128_ps(nearOne[v]);
-        hi[v] = select(near, _mm_add_ps(arg[v], ln2Hi), _mm_sub_ps(arg[v], _mm_mul_ps(kf, ln2Hi)));
-        lo[v] = select(near, _mm_sub_ps(_mm_setzero_ps(), ln2Lo), _mm_mul_ps(kf, ln2Lo));
+        for (int v = Unreduced; v < V; ++v)
+        {
+            const __m128i kGeneral =
+                _mm_cvttps_epi32(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.4426950216e+00f), arg[v]), half));
+            k[v] = _mm_and_si128(_mm_or_si128(_mm_and_si128(nearOne[v], _mm_set1_epi32(-1)),
+                                              _mm_andnot_si128(nearOne[v], kGeneral)),
+                                 reduce[v]);
+        }
+        for (int v = Unreduced; v < V; ++v)
+        {
+            const __m128 kf = _mm_cvtepi32_ps(k[v]);
+            const __m128 near = _mm_castsi128_ps(nearOne[v]);
+            hi[v] = select(near, _mm_add_ps(arg[v], ln2Hi), _mm_sub_ps(arg[v], _mm_mul_ps(kf, ln2Hi)));
+            lo[v] = select(near, _mm_sub_ps(_mm_setzero_ps(), ln2Lo), _mm_mul_ps(kf, ln2Lo));
+        }
     }
     __m128 r[V], c[V], resK0[V], e[V];
     for (int v = 0; v < Unreduced; ++v)
@@ -494,23 +516,37 @@ inline void tanh4SmallN(const __m128* x, const __m128i* absBits, __m128* out)
         c[v] = select(mask, _mm_sub_ps(_mm_sub_ps(hi[v], reduced), lo[v]), _mm_setzero_ps());
     }
     expm1KernelN<V, Unreduced>(r, c, resK0, e, x);
-    for (int v = 0; v < Unreduced; ++v)
-    {
-        const __m128 em1 = select(_mm_castsi128_ps(tinyArg[v]), arg[v], resK0[v]);
-        out[v] = _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, _mm_set1_ps(2.0f)));
-    }
-    for (int v = Unreduced; v < V; ++v)
-    {
-        const __m128 resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r[v], e[v])), half);
-        const __m128 resFar =
-            _mm_sub_ps(addExp(_mm_sub_ps(one, _mm_sub_ps(e[v], r[v])), _mm_slli_epi32(k[v], 23)), one);
-        __m128 em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k[v], _mm_set1_epi32(-1))), resKm1, resFar);
-        em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k[v], _mm_setzero_si128())), resK0[v], em1);
-        em1 = select(_mm_castsi128_ps(tinyArg[v]), arg[v], em1);
-        out[v] = _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, _mm_set1_ps(2.0f)));
-    }
     for (int v = 0; v < V; ++v)
-        out[v] = withSign(out[v], x[v], absBits[v]);
+    {
+        __m128 em1 = resK0[v];
+        if (v >= Unreduced)
+        {
+            const __m128 resKm1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r[v], e[v])), half);
+            if constexpr (NearOnly)
+                em1 = select(_mm_castsi128_ps(reduce[v]), resKm1, em1);
+            else
+            {
+                const __m128 resFar = _mm_sub_ps(
+                    addExp(_mm_sub_ps(one, _mm_sub_ps(e[v], r[v])), _mm_slli_epi32(k[v], 23)), one);
+                em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k[v], _mm_set1_epi32(-1))), resKm1, resFar);
+                em1 = select(_mm_castsi128_ps(_mm_cmpeq_epi32(k[v], _mm_setzero_si128())), resK0[v], em1);
+            }
+        }
+        if (v < Ratios)
+        {
+            // |tanh| over |x|; where expm1 would have returned its argument, tanh is x and the ratio 1.
+            const __m128 z =
+                _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, _mm_set1_ps(2.0f)));
+            out[v] = select(_mm_castsi128_ps(tinyArg[v]), one, _mm_div_ps(z, _mm_castsi128_ps(absBits[v])));
+        }
+        else
+        {
+            em1 = select(_mm_castsi128_ps(tinyArg[v]), arg[v], em1);
+            out[v] =
+                withSign(_mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, _mm_set1_ps(2.0f))),
+                         x[v], absBits[v]);
+        }
+    }
 }
 
 inline __m128 tanh4Small(__m128 x, __m128i absBits)
@@ -787,6 +823,14 @@ struct SatOnePoleLanes4
         const __m128 zero = _mm_cmpeq_ps(a, _mm_setzero_ps());
         const __m128 k = _mm_or_ps(_mm_and_ps(zero, one), _mm_andnot_ps(zero, _mm_div_ps(t, a)));
         const __m128 y = _mm_div_ps(v, _mm_add_ps(_mm_mul_ps(k, gv), one));
+        _mm_store_ps(s, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), y), _mm_load_ps(s)));
+        return y;
+    }
+
+    /** The same given the ratio k = tanh(a) / a (1 at a = 0) in place of the tanh. */
+    __m128 finishRatio(__m128 v, __m128 k)
+    {
+        const __m128 y = _mm_div_ps(v, _mm_add_ps(_mm_mul_ps(k, _mm_load_ps(g)), _mm_set1_ps(1.0f)));
         _mm_store_ps(s, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), y), _mm_load_ps(s)));
         return y;
     }

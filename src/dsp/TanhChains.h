@@ -14,6 +14,8 @@
 #if defined(__SSE2__)
 #include "dsp/FastMath.h"
 
+#include <type_traits>
+
 namespace tessmark
 {
 
@@ -21,21 +23,35 @@ namespace tessmark
     are recursions whose arguments rarely need expm1's reduction, vector Steady is one whose argument
     often does, and the rest ride along (their values are waited on by nobody this step). The short path
     goes to the steady ones whenever they are all small enough, to the busy one too when it is, and to the
-    riders when they are and the busy one is. */
-template <int V, int Steady> inline void libraryTanhChains(const __m128* x, __m128* y)
+    riders when they are and the busy one is.
+    The first Ratios vectors come out as tanh(x) / x (1 where x is 0), the ratio a saturating one-pole's
+    step takes (SatOnePoleLanes4::finishRatio), to the bit as the library's tanh divided by x: the
+    recursions then wait on no sign or select between the two divisions. Where no lane reaches about 0.52
+    (expm1's k is 0 or -1 there), the reduction skips the general k's conversions. */
+template <int V, int Steady, int Ratios = 0> inline void libraryTanhChains(const __m128* x, __m128* y)
 {
-    static_assert(Steady >= 0 && Steady < V);
+    static_assert(Steady >= 0 && Steady < V && Ratios >= 0 && Ratios <= V);
     __m128i absBits[V];
-    int large = 0;
+    int large = 0, far = 0;
     for (int v = 0; v < V; ++v)
     {
         absBits[v] = _mm_and_si128(_mm_castps_si128(x[v]), _mm_set1_epi32(0x7fffffff));
         large |= _mm_movemask_epi8(_mm_cmpgt_epi32(absBits[v], _mm_set1_epi32(0x3f7fffff)));
+        // expm1 takes k = -1 for 2|x| up to 0x3f851591 (about 1.5 ln 2), so |x| up to that bound's half.
+        far |= _mm_movemask_epi8(_mm_cmpgt_epi32(absBits[v], _mm_set1_epi32(0x3f051591)));
     }
     if (!inlinetanh::kAgrees || large != 0)
     {
         for (int v = 0; v < V; ++v)
+        {
             y[v] = libraryTanh4(x[v]);
+            if (v < Ratios)
+            {
+                const __m128 zero = _mm_cmpeq_ps(x[v], _mm_setzero_ps());
+                y[v] = _mm_or_ps(_mm_and_ps(zero, _mm_set1_ps(1.0f)),
+                                 _mm_andnot_ps(zero, _mm_div_ps(y[v], x[v])));
+            }
+        }
         return;
     }
     // expm1 reduces 2|x| above 0x3eb17218 (about 0.5 ln 2); doubling a float below 1 only adds one to its
@@ -48,14 +64,22 @@ template <int V, int Steady> inline void libraryTanhChains(const __m128* x, __m1
             any |= _mm_movemask_epi8(_mm_cmpgt_epi32(absBits[v], bound));
         return any != 0;
     };
+    const auto from = [&](auto unreduced)
+    {
+        constexpr int U = decltype(unreduced)::value;
+        if (far != 0)
+            inlinetanh4::tanh4SmallN<V, U, Ratios, false>(x, absBits, y);
+        else
+            inlinetanh4::tanh4SmallN<V, U, Ratios, true>(x, absBits, y);
+    };
     if (needs(0, Steady))
-        inlinetanh4::tanh4SmallN<V>(x, absBits, y);
+        from(std::integral_constant<int, 0>{});
     else if (needs(Steady, Steady + 1))
-        inlinetanh4::tanh4SmallN<V, Steady>(x, absBits, y);
+        from(std::integral_constant<int, Steady>{});
     else if (needs(Steady + 1, V))
-        inlinetanh4::tanh4SmallN<V, Steady + 1>(x, absBits, y);
+        from(std::integral_constant<int, Steady + 1>{});
     else
-        inlinetanh4::tanh4SmallN<V, V>(x, absBits, y);
+        inlinetanh4::tanh4SmallN<V, V, Ratios>(x, absBits, y);
 }
 
 } // namespace tessmark

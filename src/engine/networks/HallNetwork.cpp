@@ -915,10 +915,10 @@ void HallNetwork::bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int
         const bool high = t < bandCount, mid = t >= 1 && t <= bandCount, low = t >= 2 && t < bandCount + 2;
         const bool inputNow = t < inputCount, fedNow = t < feeding;
         __m128 x[5], y[5], vHigh = none, vLow = none, vIn = none;
-        // The three filters' own tanh first: the recursions wait on those, the steady ones (the 40 Hz
-        // filters, whose arguments nearly never need expm1's reduction) ahead of the band's high filters
-        // (often), then the riders. A lane with nothing to take mirrors the other, and its state is put
-        // back below.
+        // The three filters' own tanh first, as the ratios tanh(a) / a their steps take: the recursions
+        // wait on those, the steady ones (the 40 Hz filters, whose arguments nearly never need expm1's
+        // reduction) ahead of the band's high filters (often), then the riders. A lane with nothing to
+        // take mirrors the other, and its state is put back below.
         x[2] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
         x[0] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
         const float uFeed = fedNow ? feed[t] : 0.0f;
@@ -926,19 +926,19 @@ void HallNetwork::bandAndInput(SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, int
         x[1] = inputNow || fedNow ? in.begin(_mm_setr_ps(u, fedNow ? uFeed : u, u, u), vIn) : none;
         x[3] = mid ? _mm_load_ps(h1[t - 1]) : none;
         x[4] = t + 1 < bandCount ? _mm_load_ps(band.y2[t + 1]) : none;
-        libraryTanhChains<5, 2>(x, y);
+        libraryTanhChains<5, 2, 3>(x, y);
         if (t + 1 < bandCount)
             _mm_store_ps(u1[t + 1], y[4]);
         if (high)
-            _mm_store_ps(h1[t], lp1.finish(vHigh, x[2], y[2]));
+            _mm_store_ps(h1[t], lp1.finishRatio(vHigh, y[2]));
         if (mid)
             _mm_store_ps(u2[t - 1], y[3]);
         if (low)
-            _mm_store_ps(out[t - 2], _mm_sub_ps(_mm_load_ps(h1[t - 2]), lp2.finish(vLow, x[0], y[0])));
+            _mm_store_ps(out[t - 2], _mm_sub_ps(_mm_load_ps(h1[t - 2]), lp2.finishRatio(vLow, y[0])));
         if (inputNow || fedNow)
         {
             alignas(16) float filtered[4];
-            _mm_store_ps(filtered, in.finish(vIn, x[1], y[1]));
+            _mm_store_ps(filtered, in.finishRatio(vIn, y[1]));
             if (inputNow)
             {
                 ringInputFinish(t, filtered[0], next.input);

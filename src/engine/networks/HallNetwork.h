@@ -59,7 +59,9 @@ struct HallConstants
              band-pass of k-2 (lp1 at t, lp2 at t-2)          4 lanes, exact tanh, the chains
              input high-pass of k-1 (+ the feeder's for k)    2 lanes of one vector
              (the five tanh of a step side by side, the steady 40 Hz chains on the short path unless
-             their own lanes need expm1's reduction: libraryTanhChains)
+             their own lanes need expm1's reduction; the three recursions take tanh(a) / a itself, with
+             no sign or select between its divisions, and below 0.52 the reduction is one subtraction
+             of ln 2: libraryTanhChains)
              line random steps for k (4 per sample)           rides: a short chain
            then the diffuser of k-1, the line writes of k-2   runs
         2  line reads of k, `ahead` = k-1's count             4 lines per vector (gliding), or
@@ -76,8 +78,10 @@ struct HallConstants
     less than a sample per sample, so its reads go four samples per memory once its glides are known; the
     allpasses' random-hold targets change only when their oscillators draw, and the line random's steps,
     a chain of their own, ride in the band-pass loop at every Mod.
-    The tanh stay the library's: the lines' input quantiser turns any change of the last bit into a full
-    grid step, so even an accurate rational drifts this ring about -77 dB away from the plain path.
+    The tanh stay the library's, to the bit: the lines' input quantiser turns any change of the last bit
+    into a full grid step. The library's float tanh differs from the correctly rounded one in about a third
+    of its values, so even that one, in the high filters' recursion alone, drifts this ring -81 dB from
+    the plain path (Formant's -71 dB), and an accurate rational about -77 dB.
     Per sample: four fixed allpasses, eight interpolated allpasses, nine saturating one-poles (seventeen
     tanh), four glide delays, two biquads and six oscillator steps. */
 class HallNetwork final : public ReverbNetwork
