@@ -9,6 +9,7 @@
 #include <ctime>
 #include <iterator>
 #include <random>
+#include <vector>
 
 using namespace tessmark;
 
@@ -84,13 +85,15 @@ constexpr const char* kPresetFiles[] = {
 
 /** args: preset (index into kPresetFiles), variant (0: as the preset has it; 1: pre-delay and diffusion
     off, the network and the mix as the preset has them; 2: the preset's algorithm and Mod, everything
-    else at its default). Noise in, HQ off, blocks of 256 as the peer comparison. What a preset costs
+    else at its default), cold (1: turns of 100 blocks, each after 64 MB of other memory went through the
+    caches). Noise in, HQ off, blocks of 256 as the peer comparison. What a preset costs
     beyond its algorithm at the defaults, and how much of that is the path in front of the network
     (0 against 1) and how much the network's own settings (1 against 2). */
 void BM_AudioPathPreset(benchmark::State& state)
 {
     const auto index = static_cast<size_t>(state.range(0));
     const int variant = static_cast<int>(state.range(1));
+    const bool cold = state.range(2) != 0;
     constexpr int block = 256;
 
     KelvaneAudioProcessor processor;
@@ -118,32 +121,49 @@ void BM_AudioPathPreset(benchmark::State& state)
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
 
-    // Past the parameter mapping and the pre-delay's glide to its time (0.1 s).
+    // Past the parameter mapping and the pre-delay's glide, which comes to rest within a few tenths of a
+    // second.
     for (int i = 0; i < 48000 / block; ++i)
     {
         buffer.makeCopyOf(input, true);
         processor.processBlock(buffer, midi);
     }
 
+    // Cold: as in the peer comparison, where many instances take turns of 100 blocks, each turn starts
+    // with caches that other instances' memories filled.
+    const int blocksPerTurn = cold ? 100 : 1;
+    std::vector<float> other(cold ? 64u << 18 : 0u); // 64 MB
     for (auto _ : state)
     {
-        buffer.makeCopyOf(input, true);
-        processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        if (cold)
+        {
+            state.PauseTiming();
+            for (size_t i = 0; i < other.size(); i += 16)
+                other[i] += 1.0f;
+            benchmark::ClobberMemory();
+            state.ResumeTiming();
+        }
+        for (int b = 0; b < blocksPerTurn; ++b)
+        {
+            buffer.makeCopyOf(input, true);
+            processor.processBlock(buffer, midi);
+            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        }
     }
-    const auto frames = static_cast<double>(state.iterations()) * block;
+    const auto frames = static_cast<double>(state.iterations()) * block * blocksPerTurn;
     state.counters["ns_per_frame"] =
         benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel(file.getFileNameWithoutExtension().toStdString() + (variant == 1   ? ", path off"
-                                                                       : variant == 2 ? ", defaults"
-                                                                                      : ""));
+    const char* const variants[] = {"", ", path off", ", defaults"};
+    state.SetLabel((cold ? "cold, " : "") + file.getFileNameWithoutExtension().toStdString() +
+                   variants[variant]);
 }
 
 void presets(benchmark::internal::Benchmark* b)
 {
     for (int preset = 0; preset < static_cast<int>(std::size(kPresetFiles)); ++preset)
         for (int variant : {0, 1, 2})
-            b->Args({preset, variant});
+            for (int cold : {0, 1})
+                b->Args({preset, variant, cold});
 }
 
 void algorithms(benchmark::internal::Benchmark* b)
