@@ -7,7 +7,9 @@
 #include <juce_events/juce_events.h>
 
 #include <ctime>
+#include <iterator>
 #include <random>
+#include <vector>
 
 using namespace tessmark;
 
@@ -73,6 +75,95 @@ void BM_AudioPath(benchmark::State& state)
         benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(juce::StringArray::fromTokens(kAlgorithmNames, "|", "")[algorithm].toStdString() +
                    (hq ? " HQ" : ""));
+}
+
+/** Representative factory presets: a Room, a Plate of each kind, a Hall and a Shimmer. */
+constexpr const char* kPresetFiles[] = {
+    "Rooms/Live Room.aup",     "Rooms/Small Drum Room.aup", "Plates/Vocal Plate.aup",
+    "Plates/Bright Plate.aup", "Halls/Concert Hall.aup",    "Shimmer/Angel Choir.aup",
+};
+
+/** args: preset (index into kPresetFiles), variant (0: as the preset has it; 1: pre-delay and diffusion
+    off, the network and the mix as the preset has them; 2: the preset's algorithm and Mod, everything
+    else at its default), cold (1: turns of 100 blocks, each after 64 MB of other memory went through the
+    caches). Noise in, HQ off, blocks of 256 as the peer comparison. What a preset costs
+    beyond its algorithm at the defaults, and how much of that is the path in front of the network
+    (0 against 1) and how much the network's own settings (1 against 2). */
+void BM_AudioPathPreset(benchmark::State& state)
+{
+    const auto index = static_cast<size_t>(state.range(0));
+    const int variant = static_cast<int>(state.range(1));
+    const bool cold = state.range(2) != 0;
+    constexpr int block = 256;
+
+    KelvaneAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, block);
+    processor.prepareToPlay(48000.0, block);
+    const auto file = juce::File(KELVANE_PRESET_DIR).getChildFile(kPresetFiles[index]);
+    if (!processor.loadPresetFile(file))
+    {
+        state.SkipWithError("the preset did not load");
+        return;
+    }
+    if (variant == 1)
+    {
+        processor.getParameter(kPreDelay).setValueNotifyingHost(0.0f);
+        processor.getParameter(kDiffuse).setValueNotifyingHost(0.0f);
+    }
+    if (variant == 2)
+        for (int i = 0; i < kNumParameters; ++i)
+            if (i != kType && i != kMod)
+            {
+                auto& parameter = processor.getParameter(i);
+                parameter.setValueNotifyingHost(parameter.getDefaultValue());
+            }
+    const auto input = noiseBlock(block);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+
+    // Past the parameter mapping and the pre-delay's glide, which comes to rest within a few tenths of a
+    // second.
+    for (int i = 0; i < 48000 / block; ++i)
+    {
+        buffer.makeCopyOf(input, true);
+        processor.processBlock(buffer, midi);
+    }
+
+    // Cold: as in the peer comparison, where many instances take turns of 100 blocks, each turn starts
+    // with caches that other instances' memories filled.
+    const int blocksPerTurn = cold ? 100 : 1;
+    std::vector<float> other(cold ? 64u << 18 : 0u); // 64 MB
+    for (auto _ : state)
+    {
+        if (cold)
+        {
+            state.PauseTiming();
+            for (size_t i = 0; i < other.size(); i += 16)
+                other[i] += 1.0f;
+            benchmark::ClobberMemory();
+            state.ResumeTiming();
+        }
+        for (int b = 0; b < blocksPerTurn; ++b)
+        {
+            buffer.makeCopyOf(input, true);
+            processor.processBlock(buffer, midi);
+            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        }
+    }
+    const auto frames = static_cast<double>(state.iterations()) * block * blocksPerTurn;
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const char* const variants[] = {"", ", path off", ", defaults"};
+    state.SetLabel((cold ? "cold, " : "") + file.getFileNameWithoutExtension().toStdString() +
+                   variants[variant]);
+}
+
+void presets(benchmark::internal::Benchmark* b)
+{
+    for (int preset = 0; preset < static_cast<int>(std::size(kPresetFiles)); ++preset)
+        for (int variant : {0, 1, 2})
+            for (int cold : {0, 1})
+                b->Args({preset, variant, cold});
 }
 
 void algorithms(benchmark::internal::Benchmark* b)
@@ -191,6 +282,7 @@ void idleCases(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_AudioPath)->Apply(algorithms)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AudioPathPreset)->Apply(presets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Idle)->Apply(idleCases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HqRatio)->Apply(idleCases)->Unit(benchmark::kMicrosecond);
 

@@ -61,6 +61,14 @@ struct GlideDelay
         return y;
     }
 
+    /** process(x[i], 0) for every sample, in place: the line as a plain delay, without feedback. While the
+        glide moves it steps sample by sample; once the glide has settled the delay is one number, and the
+        line goes in runs no longer than the delay: every read of a run lands on a slot written before the
+        run, so the run's reads go first, in one loop, and its writes follow in another. Each read takes
+        the same position and the same two-tap arithmetic as process, so the output is the same to the
+        bit. */
+    void processSpan(float* x, int n);
+
     /** The held form of process (a frozen tail): the glide stays where it is and the read takes the nearest
         whole sample, so the line passes its signal on without an interpolated read's loss of highs. Nor is
         the input quantised: a held tail never decays towards denormals, and the coarse grid would add its

@@ -443,11 +443,11 @@ void AudioPath::runWetChain(int length)
     gateInput(left, right, n);
 
     if (preDelayNormalised > PathConstants::switchThreshold)
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] = preDelayL.process(left[i], 0.0f);
-            right[i] = preDelayR.process(right[i], 0.0f);
-        }
+    {
+        // Channel by channel: once the glide rests, each line reads and writes in runs.
+        preDelayL.processSpan(left, n);
+        preDelayR.processSpan(right, n);
+    }
 
     if (diffuseNormalised > PathConstants::switchThreshold)
         engine.getInputDiffuser().process(left, right, n, diffuseNormalised);

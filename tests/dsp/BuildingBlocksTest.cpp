@@ -322,6 +322,71 @@ TEST(GlideDelay, ClearSilencesTheMemory)
 
 // ---- allpasses -------------------------------------------------------------------------------------
 
+// A line stepped as a span (the pre-delay) must give what sample-by-sample process(x, 0) gives, bit for
+// bit, and leave the same state behind: at every rate's memory, for delays under a sample, of a few
+// samples, of a block and nearly the whole memory, settled and gliding (a new target in the middle),
+// whatever the spans' lengths, across many wraps of the memory.
+TEST(GlideDelay, SpansWithoutFeedbackMatchSampleBySampleSteps)
+{
+    struct Case
+    {
+        double rate;
+        float first, second; // delay targets in samples; second is set halfway
+        int span;
+    };
+    const Case cases[] = {
+        {22050.0, 0.5f, 0.5f, 64},         {48000.0, 3.7f, 3.7f, 1},
+        {48000.0, 377.93f, 377.93f, 256},  {48000.0, 377.93f, 12.25f, 100},
+        {44100.0, 0.00005f, 2.0f, 512},    {96000.0, 1.0f, 4410.6f, 4096},
+        {192000.0, 96.0f, 288000.0f, 333}, {22050.0, 33074.9f, 33074.9f, 8192},
+    };
+    for (const auto& c : cases)
+    {
+        GlideDelay span, plain;
+        for (auto* line : {&span, &plain})
+        {
+            line->prepare(c.rate, 1501.0, 0.002); // the pre-delay's memory; a short glide settles soon
+            line->glide.current = c.first;
+            line->glide.target = c.first;
+        }
+        const int total = std::max(4 * span.capacity, 20000);
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        std::vector<float> x(static_cast<size_t>(total)), expected(x.size());
+        for (auto& v : x)
+            v = noise(rng);
+        for (int i = 0; i < total; ++i)
+        {
+            if (i == total / 2)
+                plain.glide.target = c.second;
+            expected[static_cast<size_t>(i)] = plain.process(x[static_cast<size_t>(i)], 0.0f);
+        }
+        for (int start = 0; start < total; start += c.span)
+        {
+            if (total / 2 >= start && total / 2 < start + c.span)
+            {
+                // The new target at the same sample as the plain line's.
+                const int head = total / 2 - start;
+                span.processSpan(x.data() + start, head);
+                span.glide.target = c.second;
+                span.processSpan(x.data() + start + head, std::min(c.span, total - start) - head);
+                continue;
+            }
+            span.processSpan(x.data() + start, std::min(c.span, total - start));
+        }
+        bool same = true;
+        for (size_t i = 0; i < x.size() && same; ++i)
+            same = x[i] == expected[i];
+        EXPECT_TRUE(same) << c.rate << " Hz, " << c.first << " -> " << c.second << " samples, spans of "
+                          << c.span;
+        EXPECT_EQ(span.writeIndex, plain.writeIndex);
+        EXPECT_EQ(span.glide.current, plain.glide.current);
+        EXPECT_EQ(span.lastOutput, plain.lastOutput);
+        EXPECT_EQ(span.lastInput, plain.lastInput);
+        EXPECT_TRUE(std::equal(span.buffer.begin(), span.buffer.end(), plain.buffer.begin()));
+    }
+}
+
 TEST(FixedAllpass, ImpulseAnswerWithUnitDelay)
 {
     const float expected[] = {0.5f, 0.75f, -0.375f, 0.1875f, -0.09375f, 0.046875f};
