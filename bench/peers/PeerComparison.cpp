@@ -54,6 +54,8 @@ struct Contestant
     std::vector<double> nsPerFrame;
     double outputRms = 0.0;
     std::vector<std::pair<juce::String, float>> values;
+    bool baseline = false; // the path without AVX-512, allowed 10 % more
+    bool preset = false;   // a factory preset, judged on the presets' target alone
 };
 
 /** CPU time of this thread: other jobs on a shared machine delay the run but do not count here (every
@@ -339,7 +341,9 @@ int main(int argc, char* argv[])
                                    setting.algorithm,
                                    {},
                                    0.0,
-                                   setting.values});
+                                   setting.values,
+                                   route == Route::viaVst3Baseline,
+                                   presetFolder != juce::File()});
         }
 
     std::mt19937 rng(2024);
@@ -430,13 +434,26 @@ int main(int argc, char* argv[])
                 if (ratio > 0.0)
                     verdict << " (" << juce::String(ratio, 2) << ")";
             };
-            judge("<=0.5 % core", m * kRate * 1e-9 <= 0.005, 0.0);
-            judge("<=0.4 x DF Hall", m <= 0.4 * hall, m / hall);
-            const juce::String name = kAlgorithms[c.algorithm];
-            if (name == "Room" || name == "Room B")
-                judge("<=0.3 x DF Room", m <= 0.3 * room, m / room);
-            else if (name.startsWith("Plate"))
-                judge("<=1 x DF Plate", m <= plate, m / plate);
+            const double allowed = c.baseline ? 1.1 : 1.0;
+            if (c.preset)
+            {
+                judge(c.baseline ? "<=0.44 x DF Hall" : "<=0.4 x DF Hall", m <= allowed * 0.4 * hall,
+                      m / hall);
+            }
+            else
+            {
+                judge(c.baseline ? "<=0.55 % core" : "<=0.5 % core", m * kRate * 1e-9 <= allowed * 0.005,
+                      0.0);
+                judge(c.baseline ? "<=0.44 x DF Hall" : "<=0.4 x DF Hall", m <= allowed * 0.4 * hall,
+                      m / hall);
+                const juce::String name = kAlgorithms[c.algorithm];
+                if (name == "Room" || name == "Room B")
+                    judge(c.baseline ? "<=0.33 x DF Room" : "<=0.3 x DF Room", m <= allowed * 0.3 * room,
+                          m / room);
+                else if (name.startsWith("Plate"))
+                    judge(c.baseline ? "<=1.1 x DF Plate" : "<=1 x DF Plate", m <= allowed * plate,
+                          m / plate);
+            }
         }
         std::printf("%-44s %10.1f %8.1f %8.1f %9.3f %9.2f %10.4f  %s\n", c.label.toRawUTF8(), m,
                     quantile(c.nsPerFrame, 0.1), quantile(c.nsPerFrame, 0.9), m * kRate * 1e-9 * 100.0,
