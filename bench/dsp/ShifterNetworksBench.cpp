@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -102,6 +103,21 @@ void BM_FormantMod1(benchmark::State& state)
     runNetwork<FormantNetwork>(state, EngineValues{}, 1.0f);
 }
 
+// The Talking Walls preset's values (Mod 0.8), and the same with Diffuse 0 (argument 1), Param 1/2 at
+// the defaults (argument 2): what the presets cost beyond the plain settings, and where.
+void BM_FormantTalkingWalls(benchmark::State& state)
+{
+    EngineValues v;
+    v.diffuse = state.range(0) == 1 ? 0.0f : 0.5f;
+    v.time = 0.69195f;
+    v.tone = 0.79286f;
+    v.toneHz = 20.0f * std::pow(1000.0f, v.tone);
+    v.param1 = state.range(0) == 2 ? 0.5f : 0.75f;
+    v.param2 = state.range(0) == 2 ? 0.5f : 1.0f;
+    v.p2Plain = 20.0f + 480.0f * v.param2;
+    runNetwork<FormantNetwork>(state, v, 0.8f);
+}
+
 } // namespace
 
 BENCHMARK(BM_Shimmer);
@@ -111,3 +127,4 @@ BENCHMARK(BM_BodeShift);
 BENCHMARK(BM_Formant);
 BENCHMARK(BM_FormantMod0);
 BENCHMARK(BM_FormantMod1);
+BENCHMARK(BM_FormantTalkingWalls)->DenseRange(0, 2);

@@ -44,15 +44,19 @@ struct BandpassDesign2
     __m128d a0, b1, b2;
 
     /** n pairs of designs side by side, each stage for all of them together so that their chains
-        overlap. checkRange false: the caller has made sure that pi fc <= kPreciseTanRange everywhere. */
-    template <int n>
+        overlap. checkRange false: the caller has made sure that pi fc <= kPreciseTanRange everywhere;
+        shortRange true: that pi fc <= kShortTanRange everywhere (the tangent from shortTanRatio). */
+    template <int n, bool shortRange = false>
     static void make(const __m128d* fc, __m128d inverseQ, BandpassDesign2* out, bool checkRange = true)
     {
         __m128d x[n], num[n], den[n];
         for (int k = 0; k < n; ++k)
             x[k] = _mm_mul_pd(_mm_set1_pd(kPi), fc[k]);
-        preciseTanRatio2InRange<n>(x, num, den);
-        if (checkRange)
+        if (shortRange)
+            shortTanRatio2<n>(x, num, den);
+        else
+            preciseTanRatio2InRange<n>(x, num, den);
+        if (checkRange && !shortRange)
             for (int k = 0; k < n; ++k)
                 preciseTanRatio2Beyond(x[k], num[k], den[k]);
         __m128d dd[n], nn[n], ndq[n], norm[n];

@@ -40,6 +40,25 @@ inline void preciseTanRatio(double x, double& num, double& den)
     den = q;
 }
 
+/** tan(x) for |x| <= kShortTanRange (the caller makes sure), as num / den: a shallower convergent of the
+    same continued fraction (eight levels, degrees 3 and 4 in x squared) whose own error stays below
+    10^-17 there, so it lands within a few ulp of the library's like preciseTanRatio, with seven fewer
+    operations. Band centres up to 0.19 of the rate, which covers every formant of the Formant network at
+    22050 Hz and above. */
+constexpr double kShortTanRange = 0.6;
+
+inline void shortTanRatio(double x, double& num, double& den)
+{
+    const double y = x * x;
+    const double y2 = y * y;
+    const double p =
+        (1.0 - 0.13333333333333333 * y) + y2 * (0.003418803418803419 - 1.776001776001776e-05 * y);
+    const double q = (1.0 - 0.4666666666666667 * y) +
+                     y2 * ((0.02564102564102564 - 0.0003108003108003108 * y) + y2 * 4.9333382666716e-07);
+    num = x * p;
+    den = q;
+}
+
 inline double preciseTan(double x)
 {
     double num = 0.0, den = 1.0;
@@ -76,6 +95,30 @@ template <int n> inline void preciseTanRatio2InRange(const __m128d* x, __m128d* 
             _mm_add_pd(_mm_add_pd(term(1.0, 0.47619047619047616, y[k]),
                                   _mm_mul_pd(y2[k], term(0.03007518796992481, 0.0005503955968352253, y[k]))),
                        _mm_mul_pd(y4[k], term(3.2761642668763414e-06, 4.800240684067899e-09, y[k])));
+}
+
+/** shortTanRatio in both lanes of n vectors side by side, the same operations in the same order. */
+template <int n> inline void shortTanRatio2(const __m128d* x, __m128d* num, __m128d* den)
+{
+    __m128d y[n], y2[n];
+    for (int k = 0; k < n; ++k)
+        y[k] = _mm_mul_pd(x[k], x[k]);
+    for (int k = 0; k < n; ++k)
+        y2[k] = _mm_mul_pd(y[k], y[k]);
+    const auto term = [](double c0, double c1, __m128d v)
+    { return _mm_sub_pd(_mm_set1_pd(c0), _mm_mul_pd(_mm_set1_pd(c1), v)); };
+    for (int k = 0; k < n; ++k)
+    {
+        const __m128d p =
+            _mm_add_pd(term(1.0, 0.13333333333333333, y[k]),
+                       _mm_mul_pd(y2[k], term(0.003418803418803419, 1.776001776001776e-05, y[k])));
+        num[k] = _mm_mul_pd(x[k], p);
+    }
+    for (int k = 0; k < n; ++k)
+        den[k] =
+            _mm_add_pd(term(1.0, 0.4666666666666667, y[k]),
+                       _mm_mul_pd(y2[k], _mm_add_pd(term(0.02564102564102564, 0.0003108003108003108, y[k]),
+                                                    _mm_mul_pd(y2[k], _mm_set1_pd(4.9333382666716e-07)))));
 }
 
 /** After preciseTanRatio2InRange for any x: the lanes beyond the rational's range go to the library. */

@@ -4,6 +4,9 @@
 #include "dsp/ModSource.h"
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessmark
 {
@@ -123,6 +126,63 @@ public:
         const float inc = increment;
         float p = phase;
         double v = value;
+#if defined(__SSE2__)
+        // With the phase in [0, size) all along (the usual case), the phases come first as a chain of
+        // their own, then the reads and interpolations four at a time: the same operations per step.
+        if (p >= 0.0f && inc >= 0.0f && inc < static_cast<float>(size) && count >= 4)
+        {
+            constexpr int kPart = 64;
+            alignas(16) float phases[kPart];
+            alignas(16) int at[2][kPart];
+            const __m128i sizeV = _mm_set1_epi32(size);
+            for (int start = 0; start < count; start += kPart)
+            {
+                const int m = count - start < kPart ? count - start : kPart;
+                for (int j = 0; j < m; ++j)
+                {
+                    phases[j] = p;
+                    p += inc;
+                    if (p >= static_cast<float>(size))
+                    {
+                        p -= static_cast<float>(size);
+                        drawPair();
+                    }
+                }
+                int j = 0;
+                for (; j + 4 <= m; j += 4)
+                {
+                    const __m128 ph = _mm_load_ps(phases + j);
+                    const __m128i k = _mm_cvttps_epi32(ph);
+                    const __m128 f = _mm_sub_ps(ph, _mm_cvtepi32_ps(k));
+                    const __m128i k1 = _mm_add_epi32(k, _mm_set1_epi32(1));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(at[0] + j), k);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(at[1] + j),
+                                    _mm_and_si128(k1, _mm_cmplt_epi32(k1, sizeV)));
+                    const __m128d one = _mm_set1_pd(1.0);
+                    const __m128d fLo = _mm_cvtps_pd(f), fHi = _mm_cvtps_pd(_mm_movehl_ps(f, f));
+                    const __m128d vLo = _mm_add_pd(
+                        _mm_mul_pd(fLo, _mm_setr_pd(t[at[1][j]], t[at[1][j + 1]])),
+                        _mm_mul_pd(_mm_sub_pd(one, fLo), _mm_setr_pd(t[at[0][j]], t[at[0][j + 1]])));
+                    const __m128d vHi = _mm_add_pd(
+                        _mm_mul_pd(fHi, _mm_setr_pd(t[at[1][j + 2]], t[at[1][j + 3]])),
+                        _mm_mul_pd(_mm_sub_pd(one, fHi), _mm_setr_pd(t[at[0][j + 2]], t[at[0][j + 3]])));
+                    _mm_storeu_ps(out + start + j, _mm_movelh_ps(_mm_cvtpd_ps(vLo), _mm_cvtpd_ps(vHi)));
+                    v = _mm_cvtsd_f64(_mm_unpackhi_pd(vHi, vHi));
+                }
+                for (; j < m; ++j)
+                {
+                    const int k = static_cast<int>(phases[j]);
+                    const int k1 = k + 1 < size ? k + 1 : 0;
+                    const auto f = static_cast<double>(phases[j] - static_cast<float>(k));
+                    v = f * t[k1] + (1.0 - f) * t[k];
+                    out[start + j] = static_cast<float>(v);
+                }
+            }
+            value = v;
+            phase = p;
+            return;
+        }
+#endif
         for (int j = 0; j < count; ++j)
         {
             const int k = static_cast<int>(p);

@@ -82,6 +82,18 @@ TEST(BandpassDesign, AgreesWithTheBiquadSetupToDoubleRounding)
         EXPECT_NEAR(d.b2, want.b2, 4e-15) << c.fc;
         EXPECT_EQ(want.a1, 0.0);
         EXPECT_EQ(want.a2, -want.a0);
+#if defined(__SSE2__)
+        // With the shorter tangent, where it serves: as close to setup.
+        if (kPi * c.fc <= kShortTanRange)
+        {
+            const __m128d fc = _mm_set1_pd(c.fc);
+            BandpassDesign2 pair;
+            BandpassDesign2::make<1, true>(&fc, _mm_set1_pd(1.0 / c.q), &pair);
+            EXPECT_NEAR(_mm_cvtsd_f64(pair.a0), want.a0, 4e-15 * want.a0) << c.fc;
+            EXPECT_NEAR(_mm_cvtsd_f64(pair.b1), want.b1, 4e-15) << c.fc;
+            EXPECT_NEAR(_mm_cvtsd_f64(pair.b2), want.b2, 4e-15) << c.fc;
+        }
+#endif
     }
 }
 

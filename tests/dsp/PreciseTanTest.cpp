@@ -33,6 +33,42 @@ TEST(PreciseTan, WithinAFewDoubleStepsOfTheLibrary)
     EXPECT_TRUE(std::isnan(preciseTan(std::nan(""))));
 }
 
+// The shorter rational, within its range: as close to the library as the long one, in one lane or two
+// (the two-lane form giving the scalar's bits), and a band-pass designed with it lands within a few
+// double steps of the one designed with the long one.
+TEST(PreciseTan, ShortRatioWithinAFewDoubleStepsOfTheLibrary)
+{
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    double worst = 0.0, worstAt = 0.0;
+    for (double x = 1e-12; x <= kShortTanRange; x *= 1.0001)
+        for (const double s : {x, -x})
+        {
+            double num = 0.0, den = 1.0;
+            shortTanRatio(s, num, den);
+            const double want = std::tan(s);
+            const double rel = std::fabs(num / den - want) / std::fabs(want);
+            if (rel > worst)
+            {
+                worst = rel;
+                worstAt = s;
+            }
+#if defined(__SSE2__)
+            __m128d x2 = _mm_setr_pd(s, -s), n2, d2;
+            shortTanRatio2<1>(&x2, &n2, &d2);
+            alignas(16) double n[2], d[2];
+            _mm_store_pd(n, n2);
+            _mm_store_pd(d, d2);
+            ASSERT_TRUE(same(n[0], num) && same(d[0], den)) << s;
+            ASSERT_TRUE(same(n[1], -num) && same(d[1], den)) << s;
+#endif
+        }
+    EXPECT_LT(worst, 2e-15) << "at " << worstAt;
+    // At the range's end the shorter rational's own error is still far below a double step.
+    double num = 0.0, den = 1.0;
+    shortTanRatio(kShortTanRange, num, den);
+    EXPECT_NEAR(num / den, std::tan(kShortTanRange), 4e-16);
+}
+
 #if defined(__SSE2__)
 // The two-lane ratio gives the scalar's numerator and denominator to the bit in each lane, whichever lane
 // is beyond the rational's range, and its quotient is preciseTan.

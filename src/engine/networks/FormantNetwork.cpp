@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tessmark
 {
@@ -427,29 +428,40 @@ KELVANE_INLINE_BODY void FormantNetwork::prepareRun(int from, int n)
     // bands side by side, the third two samples at a time, so two samples take three pairs of designs.
     const __m128d toCentre = _mm_set1_pd(inverseRate);
     const __m128d inverseQV = _mm_set1_pd(inverseQ);
-    for (int j = 0; j < n; j += 2)
+    // At the usual rates every tangent argument is small enough for the shorter rational.
+    const auto designAll = [&](auto shortRange)
     {
-        const auto ju = static_cast<size_t>(j);
-        const __m128 f0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&runFrequency[0][ju])));
-        const __m128 f1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&runFrequency[1][ju])));
-        const __m128 f2 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&runFrequency[2][ju])));
-        const __m128 f01 = _mm_unpacklo_ps(f0, f1); // {f0[j], f1[j], f0[j + 1], f1[j + 1]}
-        const __m128d fc[3] = {_mm_mul_pd(_mm_cvtps_pd(f01), toCentre),
-                               _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f01, f01)), toCentre),
-                               _mm_mul_pd(_mm_cvtps_pd(f2), toCentre)};
-        BandpassDesign2 d[3];
-        BandpassDesign2::make<3>(fc, inverseQV, d, checkRange);
-        const size_t slot = 2 * (ju + 1);
-        _mm_store_pd(&firstTwo[0][slot], d[0].a0);
-        _mm_store_pd(&firstTwo[1][slot], d[0].b1);
-        _mm_store_pd(&firstTwo[2][slot], d[0].b2);
-        _mm_store_pd(&firstTwo[0][slot + 2], d[1].a0);
-        _mm_store_pd(&firstTwo[1][slot + 2], d[1].b1);
-        _mm_store_pd(&firstTwo[2][slot + 2], d[1].b2);
-        _mm_storeu_pd(&third[0][ju + 1], d[2].a0);
-        _mm_storeu_pd(&third[1][ju + 1], d[2].b1);
-        _mm_storeu_pd(&third[2][ju + 1], d[2].b2);
-    }
+        for (int j = 0; j < n; j += 2)
+        {
+            const auto ju = static_cast<size_t>(j);
+            const __m128 f0 =
+                _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&runFrequency[0][ju])));
+            const __m128 f1 =
+                _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&runFrequency[1][ju])));
+            const __m128 f2 =
+                _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&runFrequency[2][ju])));
+            const __m128 f01 = _mm_unpacklo_ps(f0, f1); // {f0[j], f1[j], f0[j + 1], f1[j + 1]}
+            const __m128d fc[3] = {_mm_mul_pd(_mm_cvtps_pd(f01), toCentre),
+                                   _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f01, f01)), toCentre),
+                                   _mm_mul_pd(_mm_cvtps_pd(f2), toCentre)};
+            BandpassDesign2 d[3];
+            BandpassDesign2::make<3, decltype(shortRange)::value>(fc, inverseQV, d, checkRange);
+            const size_t slot = 2 * (ju + 1);
+            _mm_store_pd(&firstTwo[0][slot], d[0].a0);
+            _mm_store_pd(&firstTwo[1][slot], d[0].b1);
+            _mm_store_pd(&firstTwo[2][slot], d[0].b2);
+            _mm_store_pd(&firstTwo[0][slot + 2], d[1].a0);
+            _mm_store_pd(&firstTwo[1][slot + 2], d[1].b1);
+            _mm_store_pd(&firstTwo[2][slot + 2], d[1].b2);
+            _mm_storeu_pd(&third[0][ju + 1], d[2].a0);
+            _mm_storeu_pd(&third[1][ju + 1], d[2].b1);
+            _mm_storeu_pd(&third[2][ju + 1], d[2].b2);
+        }
+    };
+    if (top <= kShortTanRange)
+        designAll(std::true_type{});
+    else
+        designAll(std::false_type{});
 }
 
 KELVANE_INLINE_BODY void FormantNetwork::shapeModulated(int from, int to)

@@ -59,7 +59,9 @@ struct FormantConstants
         per run     B outputs -> ((0 + l0 y0) + l1 y1) + l2 y2 -> ring input, 4 samples per vector
 
     Every sample still gets its own design, as in the plain per-sample path (the same to double
-    rounding: BandpassDesign), only a run ahead, as the designs depend on the sine alone. Without Mod, once
+    rounding: BandpassDesign), only a run ahead, as the designs depend on the sine alone. Where every
+    tangent argument of a run is at most kShortTanRange (all formants at 22050 Hz and above) the tangent
+    is the shorter rational (shortTanRatio), as close to the library's as the long one. Without Mod, once
    the designs match, the same pairs step with fixed designs (shapeSettled: only the sine's phase and the
    freeze step ahead); the first sample after a change goes sample by sample (formantStep). */
 class FormantNetwork final : public ReverbNetwork, private HallNetwork::Feeder
