@@ -17,38 +17,6 @@ namespace
 
 using bench::runNetwork;
 
-/** runNetwork's measure at a given Mod and block size (the plug-in hands the networks blocks of 256 in
-    the peer comparison). */
-template <typename Network> void runNetworkAtMod(benchmark::State& state, EngineValues values, float mod)
-{
-    constexpr int kBlock = 256;
-    values.mod = mod;
-    Network net;
-    net.prepare(bench::kRate);
-    net.updateCoefficients(values);
-
-    std::vector<float> noise(kBlock);
-    uint32_t seed = 1;
-    for (auto& v : noise)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = 0.5f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-    }
-    std::vector<float> left(kBlock), right(kBlock);
-    for (auto _ : state)
-    {
-        left = noise;
-        right = noise;
-        net.process(left.data(), right.data(), kBlock);
-        benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(right.data());
-    }
-    const auto frames = static_cast<double>(state.iterations()) * kBlock;
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void BM_Shimmer(benchmark::State& state)
 {
     EngineValues v;
@@ -71,7 +39,8 @@ void BM_ShimmerSetting(benchmark::State& state)
         v.diffuse = 0.7f;
         v.toneHz = 9000.0f;
     }
-    runNetworkAtMod<ShimmerNetwork>(state, v, mods[setting]);
+    // Blocks of 256, as the plug-in hands them to the networks in the peer comparison.
+    runNetwork<ShimmerNetwork>(state, v, mods[setting], 256);
 }
 
 void BM_BodeNoShift(benchmark::State& state)
