@@ -31,30 +31,7 @@ void BM_Hall(benchmark::State& state)
 /** The Hall as the plug-in runs it (blocks of 256) at a given Mod, or at a factory preset's values. */
 void runHall(benchmark::State& state, EngineValues values)
 {
-    constexpr int block = 256;
-    HallNetwork net;
-    net.prepare(bench::kRate);
-    net.updateCoefficients(values);
-    std::vector<float> noise(block);
-    uint32_t seed = 1;
-    for (auto& v : noise)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = 0.5f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-    }
-    std::vector<float> left(block), right(block);
-    for (auto _ : state)
-    {
-        left = noise;
-        right = noise;
-        net.process(left.data(), right.data(), block);
-        benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(right.data());
-    }
-    const auto frames = static_cast<double>(state.iterations()) * block;
-    state.SetItemsProcessed(state.iterations() * block);
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    runNetwork<HallNetwork>(state, values, values.mod, 256);
 }
 /** Mod in percent as the argument. */
 void BM_HallMod(benchmark::State& state)

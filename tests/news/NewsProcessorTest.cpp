@@ -18,14 +18,6 @@ using test::newsObject;
 class NewsProcessor : public test::NewsServerSuite
 {
 protected:
-    NewsServiceSettings service(const juce::String& path) const
-    {
-        auto settings = NewsServiceSettings::defaults();
-        settings.address = server->https();
-        settings.requestPath = path;
-        return settings;
-    }
-
     std::unique_ptr<KelvaneAudioProcessor> makePluginProcessor()
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_VST3);

@@ -17,14 +17,6 @@ using test::newsObject;
 class NewsStore : public test::NewsServerSuite
 {
 protected:
-    NewsServiceSettings service(const juce::String& path) const
-    {
-        auto settings = NewsServiceSettings::defaults();
-        settings.address = server->https();
-        settings.requestPath = path;
-        return settings;
-    }
-
     /** One instance's news: fetched from `answer`, compared with the shared store. */
     std::unique_ptr<KX_NewsfeedProcessor> instance(const juce::String& answer)
     {

@@ -137,6 +137,15 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(server->isRunning()) << "python3 and openssl are needed"; }
 
+    /** The maker's service settings, pointed at this server's HTTPS port and `path`. */
+    static NewsServiceSettings service(const juce::String& path)
+    {
+        auto settings = NewsServiceSettings::defaults();
+        settings.address = server->https();
+        settings.requestPath = path;
+        return settings;
+    }
+
     static inline std::unique_ptr<NewsTestServer> server;
 };
 
