@@ -114,35 +114,40 @@ inline float readAheadAtRest(const GlideDelay& line, int ahead)
     return readAt(line, aheadOf(line, ahead), guard(line.glide.current));
 }
 
-/** readAheadAtRest(line, ahead + s) into out[s] for count samples: four at a time, the same arithmetic
-    (the delay stays inside the memory, so a position needs at most one wrap). */
+#if defined(__SSE2__)
+/** readAt for the four samples `ahead` .. `ahead` + 3 writes from now, each at its own delay: the same
+    arithmetic, for delays inside the memory (a position then needs at most one wrap). */
+inline __m128 readFourAhead(const GlideDelay& line, int ahead, __m128 delays)
+{
+    const int capacity = line.capacity;
+    const __m128 capF = _mm_set1_ps(static_cast<float>(capacity));
+    const __m128i capI = _mm_set1_epi32(capacity), oneI = _mm_set1_epi32(1);
+    // The write positions as aheadOf: at most one memory past the start.
+    __m128i w = _mm_add_epi32(_mm_set1_epi32(line.writeIndex + ahead), _mm_setr_epi32(0, 1, 2, 3));
+    w = _mm_sub_epi32(w, _mm_and_si128(_mm_cmpgt_epi32(w, capI), capI));
+    // wrapPosition for a delay inside the memory: only a position below 0 wraps.
+    __m128 p = _mm_sub_ps(_mm_cvtepi32_ps(w), delays);
+    p = _mm_add_ps(p, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), capF));
+    const __m128i m = _mm_cvttps_epi32(p);
+    const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(m));
+    // wrapIndex of m (which rounding may have brought to the capacity) and of m - 1 (maybe -1).
+    const __m128i i0 = _mm_sub_epi32(m, _mm_andnot_si128(_mm_cmplt_epi32(m, capI), capI));
+    const __m128i below = _mm_sub_epi32(m, oneI);
+    const __m128i i1 = _mm_add_epi32(below, _mm_and_si128(_mm_cmplt_epi32(below, _mm_setzero_si128()), capI));
+    __m128 newer, older;
+    loadFourTaps(line.buffer.data(), i0, i1, -1, newer, older);
+    return _mm_add_ps(_mm_mul_ps(f, newer), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), older));
+}
+#endif
+
+/** readAheadAtRest(line, ahead + s) into out[s] for count samples, four at a time. */
 inline void readRunAtRest(const GlideDelay& line, int ahead, float* out, int count)
 {
     int s = 0;
 #if defined(__SSE2__)
-    const int capacity = line.capacity;
-    const float* const buffer = line.buffer.data();
     const __m128 d = _mm_set1_ps(guard(line.glide.current));
-    const __m128 capF = _mm_set1_ps(static_cast<float>(capacity));
-    const __m128i capI = _mm_set1_epi32(capacity), oneI = _mm_set1_epi32(1);
-    const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
     for (; s + 4 <= count; s += 4)
-    {
-        __m128i w = _mm_add_epi32(_mm_set1_epi32(line.writeIndex + ahead + s), steps);
-        w = _mm_sub_epi32(w, _mm_and_si128(_mm_cmpgt_epi32(w, capI), capI));
-        __m128 p = _mm_sub_ps(_mm_cvtepi32_ps(w), d);
-        p = _mm_add_ps(p, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), capF));
-        const __m128i m = _mm_cvttps_epi32(p);
-        const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(m));
-        const __m128i i0 = _mm_sub_epi32(m, _mm_andnot_si128(_mm_cmplt_epi32(m, capI), capI));
-        const __m128i below = _mm_sub_epi32(m, oneI);
-        const __m128i i1 =
-            _mm_add_epi32(below, _mm_and_si128(_mm_cmplt_epi32(below, _mm_setzero_si128()), capI));
-        __m128 newer, older;
-        loadFourTaps(buffer, i0, i1, -1, newer, older);
-        _mm_storeu_ps(out + s,
-                      _mm_add_ps(_mm_mul_ps(f, newer), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), older)));
-    }
+        _mm_storeu_ps(out + s, readFourAhead(line, ahead + s, d));
 #endif
     for (; s < count; ++s)
         out[s] = readAheadAtRest(line, ahead + s);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/FourTaps.h"
 #include "dsp/GlideDelay.h"
 #include "dsp/GlideDelaySplit.h"
 #include "dsp/QuadratureOsc.h"
@@ -165,34 +164,10 @@ inline void glideRun(OnePoleSmoother& glide, const float* targets, float* delays
     keeps them above len + 8, far from its threshold. */
 inline void readRunAt(const GlideDelay& line, int ahead, const float* delays, float* out, int count)
 {
-    const int capacity = line.capacity;
-    const float* const buffer = line.buffer.data();
     int s = 0;
 #if defined(__SSE2__)
-    const __m128 capF = _mm_set1_ps(static_cast<float>(capacity));
-    const __m128i capI = _mm_set1_epi32(capacity), oneI = _mm_set1_epi32(1);
-    const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
-    const int vectorEnd = count & ~3;
-    for (; s < vectorEnd; s += 4)
-    {
-        // The write positions as glidesplit::aheadOf: at most one memory past the start.
-        __m128i w = _mm_add_epi32(_mm_set1_epi32(line.writeIndex + ahead + s), steps);
-        w = _mm_sub_epi32(w, _mm_and_si128(_mm_cmpgt_epi32(w, capI), capI));
-        // wrapPosition for a delay inside the memory: only a position below 0 wraps.
-        __m128 p = _mm_sub_ps(_mm_cvtepi32_ps(w), _mm_loadu_ps(delays + s));
-        p = _mm_add_ps(p, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), capF));
-        const __m128i m = _mm_cvttps_epi32(p);
-        const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(m));
-        // wrapIndex of m (which rounding may have brought to the capacity) and of m - 1 (maybe -1).
-        const __m128i i0 = _mm_sub_epi32(m, _mm_andnot_si128(_mm_cmplt_epi32(m, capI), capI));
-        const __m128i below = _mm_sub_epi32(m, oneI);
-        const __m128i i1 =
-            _mm_add_epi32(below, _mm_and_si128(_mm_cmplt_epi32(below, _mm_setzero_si128()), capI));
-        __m128 newer, older;
-        loadFourTaps(buffer, i0, i1, -1, newer, older);
-        _mm_storeu_ps(out + s,
-                      _mm_add_ps(_mm_mul_ps(f, newer), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), older)));
-    }
+    for (; s + 4 <= count; s += 4)
+        _mm_storeu_ps(out + s, glidesplit::readFourAhead(line, ahead + s, _mm_loadu_ps(delays + s)));
 #endif
     for (; s < count; ++s)
         out[s] = glidesplit::readAt(line, glidesplit::aheadOf(line, ahead + s), delays[s]);
