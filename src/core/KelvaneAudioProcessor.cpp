@@ -35,7 +35,6 @@ KelvaneAudioProcessor::KelvaneAudioProcessor()
 
     parameterLocks.fill(false);
     awaitingFirstPrepare.store(true);
-    restoredBeforeFirstPrepare.store(false);
 
     for (auto* parameter : parameters)
         parameter->setValueNotifyingHost(parameter->getDefaultValue());

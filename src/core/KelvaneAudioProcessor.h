@@ -84,8 +84,7 @@ public:
 
     /** Adds the state attributes to an element tagged kStateTag. */
     void writeStateXml(juce::XmlElement& xml) const;
-    /** Applies a state or preset element; anything not tagged kStateTag only updates
-        restoredBeforeFirstPrepare. */
+    /** Applies a state or preset element; anything not tagged kStateTag changes nothing. */
     void restoreStateXml(const juce::XmlElement& xml);
     /** Restores a preset file; false (and nothing changed) when it is unreadable or not a preset. */
     bool loadPresetFile(const juce::File& file);
@@ -113,7 +112,6 @@ public:
     int currentHeight = 448;
     bool presetFileInProgress = false;
     std::atomic<bool> awaitingFirstPrepare{true}; // cleared by the first prepareToPlay (audio thread)
-    std::atomic<bool> restoredBeforeFirstPrepare{false};
     juce::uint32 lastSetStateTime = 0;
     /** Counts the states and preset files restored and the presets saved, so an open editor sees a
         host's restore (or undo) on its next tick. */

@@ -52,8 +52,9 @@ void KelvaneAudioProcessor::writeStateXml(juce::XmlElement& xml) const
             xml.setAttribute(attributeName(i), static_cast<double>(parameter.getValue()));
     }
 
-    // A preset must not resize the editor of whoever loads it.
-    if (!presetFileInProgress && !restoredBeforeFirstPrepare.load())
+    // A preset must not resize the editor of whoever loads it. A host's state always carries the size,
+    // whenever it was restored: a state saved again after a restore must come out as it went in.
+    if (!presetFileInProgress)
     {
         xml.setAttribute("newCurrentWidth", currentWidth);
         xml.setAttribute("newCurrentHeight", currentHeight);
@@ -62,8 +63,6 @@ void KelvaneAudioProcessor::writeStateXml(juce::XmlElement& xml) const
 
 void KelvaneAudioProcessor::restoreStateXml(const juce::XmlElement& xml)
 {
-    restoredBeforeFirstPrepare.store(awaitingFirstPrepare.load());
-
     // Exact: XML tags are case-sensitive, and JUCE's hasTagName asserts on a case-only match.
     if (xml.getTagName() != kStateTag)
         return;
@@ -85,35 +84,46 @@ void KelvaneAudioProcessor::restoreStateXml(const juce::XmlElement& xml)
             currentHeight = height;
     }
 
+    const auto restoreValue = [this, &xml](int index)
+    {
+        if (parameterLocks[static_cast<size_t>(index)])
+            return;
+        auto& parameter = *parameters[static_cast<size_t>(index)];
+        const auto normalisedDefault = static_cast<double>(parameter.getDefaultValue());
+        // What a host or a hand-edited file may hold must not reach the parameters as such.
+        auto v = xml.getDoubleAttribute(attributeName(index), normalisedDefault);
+        v = std::isfinite(v) ? juce::jlimit(0.0, 1.0, v) : normalisedDefault;
+        parameter.setValueNotifyingHost(static_cast<float>(v));
+    };
+
     for (int i = 0; i < kNumParameters; ++i)
     {
-        auto& parameter = *parameters[static_cast<size_t>(i)];
-        const auto name = attributeName(i);
-        const auto normalisedDefault = static_cast<double>(parameter.getDefaultValue());
+        if (i == kFreeze)
+            continue; // restored with Type
 
-        if (i == kType) // restored even when locked: the other values only make sense with it
+        if (i != kType)
         {
-            const auto range = parameter.getRange();
-            // Clamped before the float conversion: an absurd number must not overflow it.
-            const auto algorithm =
-                juce::jlimit(static_cast<double>(range.start), static_cast<double>(range.end),
-                             readAlgorithm(xml, name, stateVersion, normalisedDefault));
-            const float normalised =
-                juce::jlimit(0.0f, 1.0f, range.convertTo0to1(static_cast<float>(algorithm)));
-            // Before Type changes, so that the audio thread's switch to it never sees the change alone.
-            engine.keepFreezeOnSwitchTo(
-                juce::jmin(kMaxAlgorithm, juce::roundToInt(range.convertFrom0to1(normalised))));
-            parameter.setValueNotifyingHost(normalised);
+            restoreValue(i);
             continue;
         }
 
-        if (parameterLocks[static_cast<size_t>(i)])
-            continue;
+        // Restored even when locked: the other values only make sense with it.
+        auto& parameter = *parameters[kType];
+        const auto range = parameter.getRange();
+        // Clamped before the float conversion: an absurd number must not overflow it.
+        const auto algorithm = juce::jlimit(static_cast<double>(range.start), static_cast<double>(range.end),
+                                            readAlgorithm(xml, attributeName(kType), stateVersion,
+                                                          static_cast<double>(parameter.getDefaultValue())));
+        const float normalised = juce::jlimit(0.0f, 1.0f, range.convertTo0to1(static_cast<float>(algorithm)));
 
-        // What a host or a hand-edited file may hold must not reach the parameters as such.
-        auto v = xml.getDoubleAttribute(name, normalisedDefault);
-        v = std::isfinite(v) ? juce::jlimit(0.0, 1.0, v) : normalisedDefault;
-        parameter.setValueNotifyingHost(static_cast<float>(v));
+        // Type and Freeze are one unit, whenever the audio thread looks: Freeze goes first, then the
+        // engine is told to keep it on the switch, and only then does Type change. A block in between
+        // at worst holds the old algorithm for a moment; the new one never runs unfrozen when the state
+        // says frozen, nor frozen when it says not.
+        restoreValue(kFreeze);
+        engine.keepFreezeOnSwitchTo(
+            juce::jmin(kMaxAlgorithm, juce::roundToInt(range.convertFrom0to1(normalised))));
+        parameter.setValueNotifyingHost(normalised);
     }
 }
 

@@ -116,15 +116,13 @@ void AudioPath::prepareToPlay(double sampleRate, int maximumBlockSize)
 
     if (processor.awaitingFirstPrepare.load())
     {
+        // Every parameter keeps what it holds: its default, the initial preset's or a restored state's
+        // value, or what the host set since. Nothing is reset or announced here: JUCE's VST3 wrapper hands
+        // an announcement made off its message thread to the host only after the next block, and the
+        // host's echo of it would undo whatever the host or a restore set in between.
         prepareEngine(sampleRate * factor);
         refreshParameters();
         processor.reset();
-        float values[kNumParameters];
-        const bool restored = processor.restoredBeforeFirstPrepare.load();
-        for (int i = 0; i < kNumParameters; ++i)
-            values[i] =
-                restored ? processor.getParameter(i).getValue() : processor.getParameter(i).getDefaultValue();
-        pushParameterValues(values);
         processor.awaitingFirstPrepare.store(false);
     }
     else if (rateChanged)

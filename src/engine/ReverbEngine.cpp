@@ -50,8 +50,10 @@ void ReverbEngine::mapParameters()
     values.param2 = normalised(kParam2);
     values.mix = normalised(kMix);
 
-    setAlgorithm(selectedAlgorithm());
+    // Read once: a restore on another thread may move Type meanwhile, and the switch must go to the
+    // algorithm it compared.
     const int algorithm = selectedAlgorithm();
+    setAlgorithm(algorithm);
 
     const auto& time = *params[kTime];
     values.decayMs = (algorithm == kGlass ? time.timeRangeB : time.timeRangeA)
@@ -89,7 +91,7 @@ void ReverbEngine::mapParameters()
 
 void ReverbEngine::setAlgorithm(int index)
 {
-    if (selectedAlgorithm() == algorithmIndex)
+    if (index == algorithmIndex)
         return;
 
     // A network that was left with a tail resumes it; only Springy clears its lines here.
@@ -97,7 +99,11 @@ void ReverbEngine::setAlgorithm(int index)
         networks[static_cast<size_t>(index)]->onSelected();
 
     // A user or automation switching algorithms starts unfrozen; a restored state keeps what it stored.
-    if (restoredAlgorithm.exchange(-1, std::memory_order_acq_rel) != index)
+    // The first selection after construction is no switch: Freeze stays as the host, a restored state or
+    // the initial preset left it. Turning it off there would be announced to a VST3 host only after the
+    // next block, and that late echo would undo whatever was set in between.
+    const bool restored = restoredAlgorithm.exchange(-1, std::memory_order_acq_rel) == index;
+    if (algorithmIndex >= 0 && !restored)
         params[kFreeze]->setValueNotifyingHost(0.0f);
     params[kParam1]->applyAlgorithmRange(index);
     params[kParam2]->applyAlgorithmRange(index);
