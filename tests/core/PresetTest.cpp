@@ -229,7 +229,6 @@ TEST(Presets, InitialPresetOnlyFromASubFolder)
         KelvaneAudioProcessor processor;
         EXPECT_FLOAT_EQ(processor.getParameter(kMix).getValue(), 0.5f);
         EXPECT_TRUE(processor.getSettings().initialPresetFile.isEmpty());
-        EXPECT_FALSE(processor.restoredBeforeFirstPrepare.load());
     }
 
     ScopedSettingsRoot root;
@@ -241,9 +240,13 @@ TEST(Presets, InitialPresetOnlyFromASubFolder)
     EXPECT_EQ(processor.presetName, "Init");
     EXPECT_EQ(processor.getSettings().initialPresetFile,
               root.presetsFolder().getChildFile("A/00 - INIT.aup").getFullPathName());
-    EXPECT_TRUE(processor.restoredBeforeFirstPrepare.load())
-        << "counts as a restore before the first prepare";
     EXPECT_EQ(processor.lastLoadedPresetIndex, 0.0f);
+
+    // The first prepare keeps the preset's values.
+    processor.setPlayConfigDetails(2, 2, 48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+    runSilentBlock(processor);
+    EXPECT_FLOAT_EQ(processor.getParameter(kMix).getValue(), 0.2f);
 }
 
 TEST(Presets, FilesThatAreNotPresetsChangeNothing)

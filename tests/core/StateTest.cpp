@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace tessmark;
 using namespace tessmark::test;
 
@@ -13,6 +16,12 @@ std::unique_ptr<juce::XmlElement> stateOf(KelvaneAudioProcessor& processor)
     juce::MemoryBlock blob;
     processor.getStateInformation(blob);
     return juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+}
+
+juce::String xmlText(const juce::MemoryBlock& blob)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+    return xml != nullptr ? xml->toString(juce::XmlElement::TextFormat().singleLine()) : juce::String();
 }
 } // namespace
 
@@ -213,23 +222,22 @@ TEST(State, EditorSizeOnlyFromAHostRestoreWithinTheWindow)
     EXPECT_EQ(processor->currentHeight, 448);
 }
 
-TEST(State, SizeLeftOutOfPresetsAndOfStatesRestoredBeforeTheFirstPrepare)
+TEST(State, SizeInEveryHostStateNeverInAPreset)
 {
     {
         KelvaneAudioProcessor processor; // never prepared
         EXPECT_TRUE(stateOf(processor)->hasAttribute("newCurrentWidth"));
 
-        restore(processor, stateBlob("<Kelvane_Preset Mix=\"0.3\"/>"));
-        EXPECT_TRUE(processor.restoredBeforeFirstPrepare.load());
-        EXPECT_FALSE(stateOf(processor)->hasAttribute("newCurrentWidth"));
+        // Restored before the first prepare, after it, or never: the host's state carries the size.
+        restore(processor, stateBlob("<Kelvane_Preset Mix=\"0.3\" newCurrentWidth=\"900\"/>"));
+        EXPECT_EQ(stateOf(processor)->getIntAttribute("newCurrentWidth"), 900);
 
         processor.setPlayConfigDetails(2, 2, 48000.0, 256);
         processor.prepareToPlay(48000.0, 256);
-        EXPECT_FALSE(stateOf(processor)->hasAttribute("newCurrentWidth")) << "until a restore after it";
+        EXPECT_EQ(stateOf(processor)->getIntAttribute("newCurrentWidth"), 900);
         EXPECT_FLOAT_EQ(processor.getParameter(kMix).getValue(), 0.3f);
 
         restore(processor, stateBlob("<Kelvane_Preset Mix=\"0.4\"/>"));
-        EXPECT_FALSE(processor.restoredBeforeFirstPrepare.load());
         EXPECT_TRUE(stateOf(processor)->hasAttribute("newCurrentWidth"));
     }
 
@@ -240,14 +248,61 @@ TEST(State, SizeLeftOutOfPresetsAndOfStatesRestoredBeforeTheFirstPrepare)
     EXPECT_FALSE(xml->hasAttribute("newCurrentHeight"));
 }
 
-TEST(State, AnotherTagOnlyNotesWhetherTheFirstPrepareCameYet)
+TEST(State, SavedAgainAfterARestoreTheSameBytes)
+{
+    // With and without the initial preset, restored into an instance before or after its first prepare.
+    for (const bool initialPreset : {false, true})
+    {
+        ScopedSettingsRoot root;
+        if (initialPreset)
+            writePreset(root.presetsFolder().getChildFile("00 Init/00 - INIT.aup"),
+                        "presetName=\"00 - INIT\" majorVersion=\"1\" minorVersion=\"5\" "
+                        "revisionVersion=\"1\" Type=\"0\" Mix=\"0.5\"");
+        auto source = makePreparedProcessor();
+        setValues(*source, kDistinctValues);
+        source->currentWidth = 812;
+        source->currentHeight = 560;
+        runSilentBlock(*source); // the switch to Shimmer turns Freeze off: on again
+        source->getParameter(kFreeze).setValueNotifyingHost(1.0f);
+        runSilentBlock(*source);
+        juce::MemoryBlock saved;
+        source->getStateInformation(saved);
+
+        for (const bool beforePrepare : {false, true})
+        {
+            SCOPED_TRACE(juce::String(initialPreset ? "initial preset, " : "no initial preset, ") +
+                         (beforePrepare ? "restored before the first prepare" : "restored after it"));
+            std::unique_ptr<KelvaneAudioProcessor> target;
+            if (beforePrepare)
+            {
+                target = std::make_unique<KelvaneAudioProcessor>();
+                restore(*target, saved);
+                target->setPlayConfigDetails(2, 2, 48000.0, 512);
+                target->prepareToPlay(48000.0, 512);
+            }
+            else
+            {
+                target = makePreparedProcessor();
+                restore(*target, saved);
+            }
+            for (int b = 0; b < 4; ++b)
+                runSilentBlock(*target);
+
+            juce::MemoryBlock again;
+            target->getStateInformation(again);
+            EXPECT_EQ(again, saved) << xmlText(again) << "\n" << xmlText(saved);
+            EXPECT_EQ(target->getParameter(kFreeze).getValue(), 1.0f);
+        }
+    }
+}
+
+TEST(State, AnotherTagChangesNothing)
 {
     KelvaneAudioProcessor processor;
     setPlain(processor, kMix, 20.0f);
     processor.presetName = "Kept";
 
     restore(processor, stateBlob("<Other_Preset Mix=\"0.9\" presetName=\"x\"/>"));
-    EXPECT_TRUE(processor.restoredBeforeFirstPrepare.load());
     EXPECT_FLOAT_EQ(processor.getParameter(kMix).getValue(), 0.2f);
     EXPECT_EQ(processor.presetName, "Kept");
 }
@@ -290,9 +345,11 @@ TEST(State, RestoredFreezeHoldsWhereAPlainTypeChangeTurnsItOff)
     {
         hostState,
         hostStateBeforePrepare,
-        presetLoad
+        presetLoad,
+        presetLoadWhilePlaying // the editor's preset bar while the host's audio thread runs blocks
     };
-    for (const auto way : {Way::hostState, Way::hostStateBeforePrepare, Way::presetLoad})
+    for (const auto way :
+         {Way::hostState, Way::hostStateBeforePrepare, Way::presetLoad, Way::presetLoadWhilePlaying})
     {
         SCOPED_TRACE(static_cast<int>(way));
         std::unique_ptr<KelvaneAudioProcessor> target;
@@ -309,8 +366,31 @@ TEST(State, RestoredFreezeHoldsWhereAPlainTypeChangeTurnsItOff)
             selectAlgorithm(*target, kRoom);
             if (way == Way::hostState)
                 restore(*target, blob);
-            else
+            else if (way == Way::presetLoad)
                 ASSERT_TRUE(target->loadPresetFile(presetFile));
+            else
+            {
+                std::atomic<bool> running{true};
+                std::atomic<int> blocks{0};
+                std::thread audio(
+                    [&]
+                    {
+                        while (running.load())
+                        {
+                            runSilentBlock(*target, 64);
+                            blocks.fetch_add(1);
+                        }
+                    });
+                while (blocks.load() < 5)
+                    std::this_thread::yield();
+                const bool loaded = target->loadPresetFile(presetFile);
+                const int until = blocks.load() + 5;
+                while (blocks.load() < until)
+                    std::this_thread::yield();
+                running.store(false);
+                audio.join();
+                ASSERT_TRUE(loaded);
+            }
         }
         // The freeze fades the input out over a millisecond or so: let it settle on silence.
         for (int b = 0; b < 10; ++b)

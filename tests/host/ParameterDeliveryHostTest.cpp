@@ -8,7 +8,6 @@
 #include <memory>
 #include <ostream>
 #include <random>
-#include <stdexcept>
 #include <string>
 
 namespace
@@ -40,17 +39,6 @@ void PrintTo(const Case& c, std::ostream* os)
 std::unique_ptr<juce::AudioPluginInstance> load(juce::VST3PluginFormat& format)
 {
     return tessmark::test::loadStereoPrepared(format, KELVANE_VST3_BUNDLE, kRate, kBlock);
-}
-
-juce::AudioProcessorParameter& findParameter(juce::AudioPluginInstance& instance, const char* id)
-{
-    // JUCE's VST3 wrapper derives each parameter's VST3 ID from a hash of its string ID.
-    const juce::String vst3Id(static_cast<juce::uint32>(juce::String(id).hashCode()) & 0x7fffffffu);
-    for (auto* parameter : instance.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
-            if (hosted->getParameterID() == vst3Id)
-                return *parameter;
-    throw std::runtime_error(std::string("no hosted parameter ") + id);
 }
 
 void set(juce::AudioProcessorParameter& parameter, HostCall call, float value)
@@ -134,7 +122,7 @@ TEST_P(HostedVst3Parameters, ReachTheAudio)
     auto instance = load(format);
     ASSERT_NE(instance, nullptr);
     render(*instance, c.blocksBeforeSetting, 0);
-    set(findParameter(*instance, "MIX"), c.call, 0.0f);
+    set(tessmark::test::hostedParameter(*instance, "MIX"), c.call, 0.0f);
     EXPECT_LT(render(*instance, settle + kept, kept).worstDifferenceFromDry, 1e-5f)
         << "Mix 0 did not give the dry input";
 
@@ -145,9 +133,10 @@ TEST_P(HostedVst3Parameters, ReachTheAudio)
     ASSERT_NE(hall, nullptr);
     render(*room, c.blocksBeforeSetting, 0);
     render(*hall, c.blocksBeforeSetting, 0);
-    set(findParameter(*room, "MIX"), c.call, 1.0f);
-    set(findParameter(*hall, "MIX"), c.call, 1.0f);
-    set(findParameter(*hall, "ALGO"), c.call, 0.01f); // Type is registered 0..100: 1 is Hall
+    set(tessmark::test::hostedParameter(*room, "MIX"), c.call, 1.0f);
+    set(tessmark::test::hostedParameter(*hall, "MIX"), c.call, 1.0f);
+    set(tessmark::test::hostedParameter(*hall, "ALGO"), c.call,
+        0.01f); // Type is registered 0..100: 1 is Hall
     const auto roomOut = render(*room, settle + kept, kept);
     const auto hallOut = render(*hall, settle + kept, kept);
     EXPECT_GT(roomOut.worstDifferenceFromDry, 0.1f) << "Mix 1 left the dry input";

@@ -1,3 +1,4 @@
+#include "HostedInstance.h"
 #include "NewsOffHome.h"
 
 #include <gtest/gtest.h>
@@ -47,13 +48,7 @@ ScratchHome* const scratchHome = []
 
 juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance, const char* id)
 {
-    // JUCE's VST3 wrapper derives each parameter's VST3 ID from a hash of its string ID.
-    const juce::String vst3Id(static_cast<juce::uint32>(juce::String(id).hashCode()) & 0x7fffffffu);
-    for (auto* parameter : instance.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
-            if (hosted->getParameterID() == vst3Id)
-                return parameter;
-    return nullptr;
+    return tessmark::test::findHostedParameter(instance, id);
 }
 
 struct Value
