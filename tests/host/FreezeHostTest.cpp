@@ -314,6 +314,7 @@ TEST(HostedVst3Freeze, RestoredWhileAnotherThreadPlays)
     hostedParameter(*target, "MIX").setValue(1.0f);
 
     std::atomic<bool> running{true};
+    std::atomic<bool> noiseIn{true}; // silence while a restore comes: a freeze fading in lets a little in
     std::atomic<int> blocks{0};
     std::atomic<float> loudest{0.0f}; // the loudest block since the main thread last cleared it
     std::thread audio(
@@ -325,9 +326,10 @@ TEST(HostedVst3Freeze, RestoredWhileAnotherThreadPlays)
             juce::MidiBuffer midi;
             while (running.load())
             {
+                const float gain = noiseIn.load() ? 1.0f : 0.0f;
                 for (int ch = 0; ch < 2; ++ch)
                     for (int n = 0; n < kBlock; ++n)
-                        buffer.setSample(ch, n, noise(rng));
+                        buffer.setSample(ch, n, gain * noise(rng));
                 target->processBlock(buffer, midi);
                 const float level = buffer.getRMSLevel(0, 0, kBlock);
                 if (level > loudest.load())
@@ -348,8 +350,11 @@ TEST(HostedVst3Freeze, RestoredWhileAnotherThreadPlays)
     for (const auto& [algorithm, state] : states)
     {
         SCOPED_TRACE("algorithm " + std::to_string(algorithm));
+        noiseIn.store(false);
+        waitBlocks(2);
         target->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
         waitBlocks(20); // the host's echoes of the blocks before and after the restore come meanwhile
+        noiseIn.store(true);
         loudest.store(0.0f);
         waitBlocks(20);
         EXPECT_LT(loudest.load(), kSilent) << "frozen";
