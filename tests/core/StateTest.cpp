@@ -18,6 +18,16 @@ std::unique_ptr<juce::XmlElement> stateOf(KelvaneAudioProcessor& processor)
     return juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
 }
 
+/** A new processor given a host's state before its first prepare, then prepared. */
+std::unique_ptr<KelvaneAudioProcessor> restoredThenPrepared(const juce::MemoryBlock& blob)
+{
+    auto processor = std::make_unique<KelvaneAudioProcessor>();
+    restore(*processor, blob);
+    processor->setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor->prepareToPlay(48000.0, 512);
+    return processor;
+}
+
 juce::String xmlText(const juce::MemoryBlock& blob)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
@@ -272,19 +282,9 @@ TEST(State, SavedAgainAfterARestoreTheSameBytes)
         {
             SCOPED_TRACE(juce::String(initialPreset ? "initial preset, " : "no initial preset, ") +
                          (beforePrepare ? "restored before the first prepare" : "restored after it"));
-            std::unique_ptr<KelvaneAudioProcessor> target;
-            if (beforePrepare)
-            {
-                target = std::make_unique<KelvaneAudioProcessor>();
+            auto target = beforePrepare ? restoredThenPrepared(saved) : makePreparedProcessor();
+            if (!beforePrepare)
                 restore(*target, saved);
-                target->setPlayConfigDetails(2, 2, 48000.0, 512);
-                target->prepareToPlay(48000.0, 512);
-            }
-            else
-            {
-                target = makePreparedProcessor();
-                restore(*target, saved);
-            }
             for (int b = 0; b < 4; ++b)
                 runSilentBlock(*target);
 
@@ -354,12 +354,7 @@ TEST(State, RestoredFreezeHoldsWhereAPlainTypeChangeTurnsItOff)
         SCOPED_TRACE(static_cast<int>(way));
         std::unique_ptr<KelvaneAudioProcessor> target;
         if (way == Way::hostStateBeforePrepare)
-        {
-            target = std::make_unique<KelvaneAudioProcessor>();
-            restore(*target, blob);
-            target->setPlayConfigDetails(2, 2, 48000.0, 512);
-            target->prepareToPlay(48000.0, 512);
-        }
+            target = restoredThenPrepared(blob);
         else
         {
             target = makePreparedProcessor();

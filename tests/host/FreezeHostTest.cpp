@@ -126,6 +126,12 @@ double noiseLevel(juce::AudioPluginInstance& instance, int blocks)
 }
 
 //==============================================================================
+/** The test cases below print by their names. */
+template <typename Case> void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 enum class FreezeSet
 {
     off,
@@ -141,11 +147,6 @@ struct FreezeCase
     FreezeSet when;
 };
 
-void PrintTo(const FreezeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class HostedFreeze : public ::testing::TestWithParam<FreezeCase>
 {
 };
@@ -157,11 +158,6 @@ struct RoundTripCase
     bool initialPreset;
     bool restoreBeforePrepare;
 };
-
-void PrintTo(const RoundTripCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class HostedVst3FreezeRoundTrip : public ::testing::TestWithParam<RoundTripCase>
 {
