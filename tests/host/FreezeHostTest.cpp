@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -126,12 +125,6 @@ double noiseLevel(juce::AudioPluginInstance& instance, int blocks)
 }
 
 //==============================================================================
-/** The test cases below print by their names. */
-template <typename Case> void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 enum class FreezeSet
 {
     off,
@@ -245,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FreezeCase{"Lv2BeforePrepare", Format::lv2, FreezeSet::beforePrepare},
                       FreezeCase{"Lv2BeforeFirstBlock", Format::lv2, FreezeSet::beforeFirstBlock},
                       FreezeCase{"Lv2WhilePlaying", Format::lv2, FreezeSet::whilePlaying}),
-    [](const ::testing::TestParamInfo<FreezeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FreezeCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 // Every algorithm, frozen in one instance, reopened in another: frozen there too (nothing in it yet, so
 // noise stays out), shown frozen, saved again byte for byte; and a Type change by the user afterwards
@@ -256,7 +249,9 @@ TEST_P(HostedVst3FreezeRoundTrip, EveryAlgorithmStaysFrozenAndSavesTheSameBytes)
     Host host;
     ASSERT_TRUE(host.ready());
     if (c.initialPreset)
+    {
         ASSERT_TRUE(host.installInitialPreset());
+    }
 
     for (int algorithm = 0; algorithm < kAlgorithms; ++algorithm)
     {
@@ -282,7 +277,9 @@ TEST_P(HostedVst3FreezeRoundTrip, EveryAlgorithmStaysFrozenAndSavesTheSameBytes)
         EXPECT_LT(noiseLevel(*target, 10), kSilent) << "frozen";
 
         hostedParameter(*target, "ALGO").setValue(typeValue((algorithm + 1) % kAlgorithms));
-        EXPECT_GT(noiseLevel(*target, 10), kHeard) << "the user's next algorithm starts unfrozen";
+        // Some algorithms build up slowly (Hall, Plate 2, Formant reach a few thousandths in 0.1 s), but
+        // a frozen one lets nothing at all through.
+        EXPECT_GT(noiseLevel(*target, 10), 1.0e-3) << "the user's next algorithm starts unfrozen";
     }
 }
 
@@ -291,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, HostedVst3FreezeRoundTrip,
                                            RoundTripCase{"RestoredBeforePrepare", false, true},
                                            RoundTripCase{"InitialPresetRestoredAfterPrepare", true, false},
                                            RoundTripCase{"InitialPresetRestoredBeforePrepare", true, true}),
-                         [](const ::testing::TestParamInfo<RoundTripCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RoundTripCase>& caseInfo)
+                         { return std::string(caseInfo.param.name); });
 
 // A host loading a project or one of its presets while its audio thread plays on: every restored frozen
 // algorithm holds (it was never played, so the noise stays out), whenever the audio thread's blocks
