@@ -5,6 +5,7 @@
 #include "core/SystemPresets.h"
 #include "editor/KelvaneAudioProcessorEditor.h"
 
+
 #include <limits>
 
 namespace tessmark
