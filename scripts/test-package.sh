@@ -35,7 +35,7 @@ dpkg-deb -c "$deb" | awk '{ $1=$2=$3=$4=$5=""; sub(/^ +/, ""); print }' | sed 's
 has() { grep -qxF "./$1" "$scratch/files" || { echo "missing: /$1"; return 1; }; }
 expected=(
     usr/lib/vst3/Kelvane.vst3/Contents/x86_64-linux/Kelvane.so
-    usr/lib/lv2/Kelvane.lv2/Kelvane.so usr/lib/lv2/Kelvane.lv2/manifest.ttl
+    usr/lib/lv2/Kelvane.lv2/libKelvane.so usr/lib/lv2/Kelvane.lv2/manifest.ttl
     usr/bin/kelvane usr/bin/kelvane-render usr/bin/kelvane-hostcheck
     usr/share/man/man1/kelvane.1.gz usr/share/man/man1/kelvane-render.1.gz usr/share/man/man1/kelvane-hostcheck.1.gz
     usr/share/applications/example.tessmark.kelvane.desktop usr/share/metainfo/example.tessmark.kelvane.metainfo.xml
@@ -63,7 +63,7 @@ depends_from_binaries() { # dpkg-shlibdeps names the libraries the binaries link
 check "control: Depends computed from the binaries (libc6, libfreetype6, libcurl)" depends_from_binaries
 
 echo "== lintian"
-lintian --fail-on error --no-tag-display-limit "$deb" | tee "$scratch/lintian.txt" || true
+lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$scratch/lintian.txt" || true
 no_lintian_error() { ! grep '^E:' "$scratch/lintian.txt"; }
 check "lintian reports no error" no_lintian_error
 

@@ -42,7 +42,7 @@ juce::Array<juce::File> otherLv2Copies(const juce::File& bundle, const juce::Str
     juce::Array<juce::File> copies;
     for (const auto& folder : lv2SearchPath())
     {
-        const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile(folder);
+        const juce::File dir(folder); // "~" stands for HOME, as for the host
         for (const auto& candidate : dir.findChildFiles(juce::File::findDirectories, false, "*.lv2"))
             if (candidate.getLinkedTarget() != bundle.getLinkedTarget() && lv2PluginUri(candidate) == uri)
                 copies.add(candidate);
