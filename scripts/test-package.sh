@@ -78,8 +78,8 @@ echo "== The unpacked package"
 loads() { # home, host check program, bundle: it loads, names Kelvane and its output is finite
     hosted "$1" "$2" "$3" >"$scratch/hostcheck.txt" 2>&1 || { cat "$scratch/hostcheck.txt"; return 1; }
     cat "$scratch/hostcheck.txt"
-    local plugin="^Plug-in:    Kelvane by Tessmark, version"
-    case "$3" in *.vst3) plugin="$plugin $version" ;; esac # an LV2 manifest carries no version
+    local plugin="^Plug-in:    Kelvane by Tessmark"
+    case "$3" in *.vst3) plugin="$plugin, version $version" ;; esac # an LV2 manifest carries no version
     grep -q "$plugin" "$scratch/hostcheck.txt" && grep -q "all samples finite" "$scratch/hostcheck.txt"
 }
 for bundle in "$root/usr/lib/vst3/Kelvane.vst3" "$root/usr/lib/lv2/Kelvane.lv2"; do

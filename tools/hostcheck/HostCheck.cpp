@@ -151,7 +151,9 @@ int check(juce::AudioPluginFormat& format, const juce::String& identifier, const
 
     const auto& desc = *found[0];
     print("Bundle:     " + bundle.getFullPathName() + " (" + format.getName() + ")");
-    print("Plug-in:    " + desc.name + " by " + desc.manufacturerName + ", version " + desc.version);
+    // An LV2 manifest carries no version.
+    print("Plug-in:    " + desc.name + " by " + desc.manufacturerName +
+          (desc.version.isNotEmpty() ? ", version " + desc.version : juce::String()));
     print("Category:   " + desc.category + (desc.isInstrument ? " (instrument)" : " (effect)"));
     print("Channels:   " + juce::String(desc.numInputChannels) + " in, " +
           juce::String(desc.numOutputChannels) + " out");
