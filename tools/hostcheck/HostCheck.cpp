@@ -99,8 +99,9 @@ int main(int argc, char* argv[])
         argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]) : defaultBundle;
     if (argc > 1 && (juce::String(argv[1]) == "--help" || juce::String(argv[1]) == "-h"))
     {
-        print("usage: kelvane-hostcheck [path/to/Kelvane.vst3 | path/to/Kelvane.lv2]   (default: " +
-              defaultBundle.getFullPathName() + ")");
+        // Written with "~", not this user's home: the manual page is made from this text.
+        print("usage: kelvane-hostcheck [path/to/Kelvane.vst3 | path/to/Kelvane.lv2]   (default: "
+              "~/.vst3/Kelvane.vst3)");
         print("");
         print("Loads a Kelvane VST3 or LV2 bundle the way a DAW does, prints its name, vendor, version,");
         print("category, channel layouts, tail, latency and parameters, then runs a built-in test signal");
