@@ -20,12 +20,15 @@ APT_PACKAGES=(
     fonts-inter fonts-dseg fonts-font-awesome
 )
 
-install_dependencies() {
+# What making the package (dpkg-shlibdeps) and checking it need besides the build.
+PACKAGING_APT_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream)
+
+install_dependencies() { # extra packages...
     local sudo=""
     if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
     echo "== Installing build dependencies (apt)"
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${APT_PACKAGES[@]}" >/dev/null
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${APT_PACKAGES[@]}" "$@" >/dev/null
 }
 
 configure_and_build() { # build-dir, extra cmake args...

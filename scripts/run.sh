@@ -25,6 +25,14 @@ echo "   LV2 bundle:      $HOME/.lv2/Kelvane.lv2"
 echo "   Standalone app:  $HOME/.local/bin/Kelvane"
 echo "   Host check tool: $HOME/.local/bin/kelvane-hostcheck"
 echo "   Offline render:  $HOME/.local/bin/kelvane-render"
+# The Debian package (scripts/package.sh) installs the same plug-ins for everyone. Hosts then see one
+# plug-in twice; an LV2 host sees one URI twice and loads only the first copy it finds (~/.lv2 first).
+if dpkg-query -W -f='${Status}' kelvane 2>/dev/null | grep -q 'install ok installed'; then
+    echo "   Note: the kelvane package is installed too (/usr/lib/vst3/Kelvane.vst3, /usr/lib/lv2/Kelvane.lv2),"
+    echo "   so hosts find the plug-in twice and an LV2 host sees its URI twice. Keep one: remove the package"
+    echo "   (sudo apt-get remove --purge kelvane), or these per-user copies"
+    echo "   (rm -rf ~/.vst3/Kelvane.vst3 ~/.lv2/Kelvane.lv2) and use the package."
+fi
 
 # The presets folder the plug-in reads: a writable /opt/Tessmark wins, as in PluginSettings::getDefaultRoot,
 # otherwise the user's documents folder (XDG_DOCUMENTS_DIR when it names a folder, as JUCE resolves it);

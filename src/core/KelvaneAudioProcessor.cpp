@@ -2,6 +2,7 @@
 
 #include "core/PluginIdentity.h"
 #include "core/PresetCatalogue.h"
+#include "core/SystemPresets.h"
 #include "editor/KelvaneAudioProcessorEditor.h"
 
 
@@ -40,6 +41,10 @@ KelvaneAudioProcessor::KelvaneAudioProcessor()
         parameter->setValueNotifyingHost(parameter->getDefaultValue());
 
     settings->initialiseSettings();
+    // After a package install the factory bank lives under /usr/share: an instance in a host (not a
+    // tool or a test that builds the processor directly) gives the presets folder what it lacks.
+    if (wrapperType != wrapperType_Undefined)
+        copyMissingFactoryFolders(findSystemPresetBank(), settings->getPresetsFolder());
     loadInitialPreset(*this);
     lastLoadedPresetIndex = 0.0f;
 

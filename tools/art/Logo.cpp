@@ -41,6 +41,7 @@ juce::String number(float value)
     // Fixed precision keeps the document the same from run to run and machine to machine.
     return juce::String(value, 2).trimCharactersAtEnd("0").trimCharactersAtEnd(".");
 }
+} // namespace
 
 juce::String svgPathData(const juce::Path& path)
 {
@@ -69,7 +70,6 @@ juce::String svgPathData(const juce::Path& path)
     }
     return d.trimEnd();
 }
-} // namespace
 
 juce::String drawLogoSvg()
 {

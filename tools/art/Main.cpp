@@ -5,6 +5,7 @@
 // The build runs it and embeds the files; run it by hand to look at them.
 
 #include "Background.h"
+#include "Icon.h"
 #include "KnobStrip.h"
 #include "Logo.h"
 #include "PanelLayout.h"
@@ -75,6 +76,9 @@ bool writeArtSet(const juce::File& dir)
             drawPlate(plate.caption, (plate.param1 ? layout::param1Plate : layout::param2Plate).getWidth()));
     ok &= writeText(dir.getChildFile("logo.svg"), drawLogoSvg());
     ok &= writePng(dir.getChildFile("about_logo.png"), drawAboutLogo());
+    // The desktop icon is installed, not embedded.
+    ok &= writeText(dir.getChildFile("kelvane.svg"), drawIconSvg());
+    ok &= writePng(dir.getChildFile("kelvane.png"), drawIcon(256));
     return ok;
 }
 

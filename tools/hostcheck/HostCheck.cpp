@@ -1,9 +1,11 @@
-// Loads an installed Kelvane VST3 the way a DAW does and prints what the host sees, then runs a
-// built-in test signal through it.
+// Loads an installed Kelvane VST3 or LV2 bundle the way a DAW does and prints what the host sees, then
+// runs a built-in test signal through it.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -16,6 +18,75 @@ juce::String layoutText(const juce::AudioChannelSet& in, const juce::AudioChanne
 {
     return in.getDescription() + " -> " + out.getDescription();
 }
+
+/** Where JUCE's LV2 host looks for bundles, in its order; a host loads the first copy of a plug-in URI
+    it finds there and ignores the others. */
+juce::StringArray lv2SearchPath()
+{
+    return {"~/.lv2", "/usr/lib/lv2", "/usr/local/lib/lv2"};
+}
+
+/** The plug-in URI a bundle's manifest declares (the subject of "a lv2:Plugin"); empty when none. */
+juce::String lv2PluginUri(const juce::File& bundle)
+{
+    const auto manifest = bundle.getChildFile("manifest.ttl").loadFileAsString();
+    const int plugin = manifest.indexOf("lv2:Plugin");
+    const int open = plugin < 0 ? -1 : manifest.substring(0, plugin).lastIndexOfChar('<');
+    const int close = open < 0 ? -1 : manifest.indexOfChar(open, '>');
+    return close > open ? manifest.substring(open + 1, close) : juce::String();
+}
+
+/** Other bundles on the LV2 search path that declare the same URI. */
+juce::Array<juce::File> otherLv2Copies(const juce::File& bundle, const juce::String& uri)
+{
+    juce::Array<juce::File> copies;
+    for (const auto& folder : lv2SearchPath())
+    {
+        const juce::File dir(folder); // "~" stands for HOME, as for the host
+        for (const auto& candidate : dir.findChildFiles(juce::File::findDirectories, false, "*.lv2"))
+            if (candidate.getLinkedTarget() != bundle.getLinkedTarget() && lv2PluginUri(candidate) == uri)
+                copies.add(candidate);
+    }
+    return copies;
+}
+
+/** A host finds an LV2 plug-in by its URI along the search path, so a copy of the same plug-in in ~/.lv2
+    or /usr/lib/lv2 would be loaded instead of the bundle asked for. For the time JUCE's host reads the
+    path, HOME points at a scratch folder whose ~/.lv2 holds only a link to that bundle: it comes first.
+    The plug-in itself runs with the real HOME, and the scratch folder goes with this object. */
+class Lv2BundleFirst
+{
+public:
+    explicit Lv2BundleFirst(const juce::File& bundle)
+    {
+        scratch.createDirectory();
+        const auto lv2 = scratch.getChildFile(".lv2");
+        lv2.createDirectory();
+        bundle.createSymbolicLink(lv2.getChildFile(bundle.getFileName()), true);
+        if (const char* home = std::getenv("HOME"))
+            previousHome = home;
+        setenv("HOME", scratch.getFullPathName().toRawUTF8(), 1);
+        format = std::make_unique<juce::LV2PluginFormat>();
+        if (previousHome)
+            setenv("HOME", previousHome->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+    ~Lv2BundleFirst()
+    {
+        format.reset();
+        scratch.deleteRecursively();
+    }
+    juce::AudioPluginFormat& get() { return *format; }
+
+private:
+    juce::File scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getNonexistentChildFile("kelvane-hostcheck-", "", false);
+    std::optional<std::string> previousHome;
+    std::unique_ptr<juce::LV2PluginFormat> format;
+};
+
+int check(juce::AudioPluginFormat& format, const juce::String& identifier, const juce::File& bundle);
 } // namespace
 
 int main(int argc, char* argv[])
@@ -28,29 +99,62 @@ int main(int argc, char* argv[])
         argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]) : defaultBundle;
     if (argc > 1 && (juce::String(argv[1]) == "--help" || juce::String(argv[1]) == "-h"))
     {
-        print("usage: kelvane-hostcheck [path/to/Kelvane.vst3]   (default: " +
-              defaultBundle.getFullPathName() + ")");
+        // Written with "~", not this user's home: the manual page is made from this text.
+        print("usage: kelvane-hostcheck [path/to/Kelvane.vst3 | path/to/Kelvane.lv2]   (default: "
+              "~/.vst3/Kelvane.vst3)");
+        print("");
+        print("Loads a Kelvane VST3 or LV2 bundle the way a DAW does, prints its name, vendor, version,");
+        print("category, channel layouts, tail, latency and parameters, then runs a built-in test signal");
+        print("through it and prints the output level. An LV2 bundle is loaded from the path given even");
+        print("when another copy of the plug-in sits in ~/.lv2 or /usr/lib/lv2 (such copies are listed).");
+        print("Exit status: 0 the plug-in loaded and its output was finite, 1 otherwise.");
         return 0;
     }
     if (!bundle.exists())
     {
-        std::cerr << "kelvane-hostcheck: no VST3 bundle at " << bundle.getFullPathName() << std::endl;
+        std::cerr << "kelvane-hostcheck: no plug-in bundle at " << bundle.getFullPathName() << std::endl;
         return 1;
     }
 
+    if (bundle.hasFileExtension(".lv2"))
+    {
+        const auto uri = lv2PluginUri(bundle);
+        if (uri.isEmpty())
+        {
+            std::cerr << "kelvane-hostcheck: " << bundle.getFullPathName()
+                      << " has no manifest.ttl declaring an LV2 plug-in" << std::endl;
+            return 1;
+        }
+        Lv2BundleFirst lv2(bundle);
+        const int status = check(lv2.get(), uri, bundle);
+        for (const auto& copy : otherLv2Copies(bundle, uri))
+            print("Note:       another copy of " + uri + " is at " + copy.getFullPathName() +
+                  "; a host loads only the first it finds");
+        return status;
+    }
+
     juce::VST3PluginFormat format;
+    return check(format, bundle.getFullPathName(), bundle);
+}
+
+namespace
+{
+int check(juce::AudioPluginFormat& format, const juce::String& identifier, const juce::File& bundle)
+{
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, bundle.getFullPathName());
+    format.findAllTypesForFile(found, identifier);
     if (found.isEmpty())
     {
-        std::cerr << "kelvane-hostcheck: " << bundle.getFullPathName() << " holds no loadable VST3 plug-in"
-                  << std::endl;
+        std::cerr << "kelvane-hostcheck: " << bundle.getFullPathName() << " holds no loadable "
+                  << format.getName() << " plug-in" << std::endl;
         return 1;
     }
 
     const auto& desc = *found[0];
-    print("Bundle:     " + bundle.getFullPathName());
-    print("Plug-in:    " + desc.name + " by " + desc.manufacturerName + ", version " + desc.version);
+    print("Bundle:     " + bundle.getFullPathName() + " (" + format.getName() + ")");
+    // An LV2 manifest carries no version.
+    print("Plug-in:    " + desc.name + " by " + desc.manufacturerName +
+          (desc.version.isNotEmpty() ? ", version " + desc.version : juce::String()));
     print("Category:   " + desc.category + (desc.isInstrument ? " (instrument)" : " (effect)"));
     print("Channels:   " + juce::String(desc.numInputChannels) + " in, " +
           juce::String(desc.numOutputChannels) + " out");
@@ -149,3 +253,4 @@ int main(int argc, char* argv[])
     print("Level:      mean power per 256 ms window (dBFS): " + windows.joinIntoString(" "));
     return finite ? 0 : 1;
 }
+} // namespace
