@@ -4,13 +4,24 @@
 #include "core/PresetCatalogue.h"
 #include "editor/KelvaneAudioProcessorEditor.h"
 
-
 #include <limits>
 
 namespace tessmark
 {
 
-KelvaneAudioProcessor::KelvaneAudioProcessor()
+KelvaneAudioProcessor::KelvaneAudioProcessor() : KelvaneAudioProcessor(Unattached{})
+{
+    settings->initialiseSettings();
+    loadInitialPreset(*this);
+    lastLoadedPresetIndex = 0.0f;
+
+    newsFeedEnabled = !settings->newsfeedDisabled && wrapperType != wrapperType_Undefined;
+    if (newsFeedEnabled)
+        newsFeed.start(juce::File(settings->settingsPath + newsservice::kStoreFileName),
+                       settings->newsService);
+}
+
+KelvaneAudioProcessor::KelvaneAudioProcessor(Unattached)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
@@ -39,15 +50,6 @@ KelvaneAudioProcessor::KelvaneAudioProcessor()
 
     for (auto* parameter : parameters)
         parameter->setValueNotifyingHost(parameter->getDefaultValue());
-
-    settings->initialiseSettings();
-    loadInitialPreset(*this);
-    lastLoadedPresetIndex = 0.0f;
-
-    newsFeedEnabled = !settings->newsfeedDisabled && wrapperType != wrapperType_Undefined;
-    if (newsFeedEnabled)
-        newsFeed.start(juce::File(settings->settingsPath + newsservice::kStoreFileName),
-                       settings->newsService);
 }
 
 KelvaneAudioProcessor::~KelvaneAudioProcessor() = default;

@@ -17,6 +17,12 @@ struct DecayTimes
     double rangeDb; // from the loudest 10 ms of the response to its last 10 ms
 };
 
+/** The onset is the first sample of either channel within 20 dB of the response's peak. */
+constexpr float kOnsetFraction = 0.1f;
+
+/** Level windows of dynamicRangeDb. */
+constexpr double kRangeWindowSeconds = 0.010;
+
 constexpr std::array<double, 7> kOctaveCentresHz{125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0};
 constexpr std::size_t kNumOctaveBands = kOctaveCentresHz.size();
 
