@@ -6,8 +6,6 @@ namespace tessmark
 {
 namespace
 {
-/** Often enough that a render follows a change well within a quarter of a second. */
-constexpr int kUpdateIntervalMs = 40;
 /** Before a host prepares the processor the picture is drawn at a common rate. */
 constexpr double kFallbackRate = 48000.0;
 } // namespace
@@ -17,12 +15,6 @@ DecayPanel::DecayPanel(KelvaneAudioProcessor& owner) : processor(owner)
     setInterceptsMouseClicks(false, false);
     addAndMakeVisible(display);
     update();
-    startTimer(kUpdateIntervalMs);
-}
-
-DecayPanel::~DecayPanel()
-{
-    stopTimer();
 }
 
 void DecayPanel::resized()

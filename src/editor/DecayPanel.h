@@ -9,19 +9,19 @@ namespace tessmark
 {
 class KelvaneAudioProcessor;
 
-/** Binds the decay display to the processor: every tick it reads the parameters (atomics, as every
-    control does), asks the worker for a render when the sound changed, and shows the newest result. The
-    worker and its private processor exist as long as this panel, that is while the editor is open. */
-class DecayPanel : public juce::Component, private juce::Timer
+/** Binds the decay display to the processor: on every tick of the window it reads the parameters
+    (atomics, as every control does), asks the worker for a render when the sound changed, and shows the
+    newest result. The worker and its private processor exist as long as this panel, that is while the
+    editor is open. */
+class DecayPanel : public juce::Component
 {
 public:
     explicit DecayPanel(KelvaneAudioProcessor& processor);
-    ~DecayPanel() override;
 
     void resized() override;
 
     DecayDisplay& getDisplay() noexcept { return display; }
-    /** One update as the timer runs it (tests drive it directly). */
+    /** The window's tick: follows the parameters and takes a finished render. Never waits for one. */
     void update();
     /** True while a render waits or runs. */
     bool isRendering() const { return worker.isBusy(); }
@@ -29,8 +29,6 @@ public:
     const DecaySettings* getShownSettings() const noexcept { return shown ? &shown->settings : nullptr; }
 
 private:
-    void timerCallback() override { update(); }
-
     KelvaneAudioProcessor& processor;
     DecayDisplay display;
     DecayWorker worker;

@@ -75,7 +75,8 @@ int64_t DecayRenderer::settleSamples(const DecaySettings&) const
     // An impulse still held in the pre-delay lines (a render abandoned or ended early) must leave them
     // before the networks are cleared, whichever delay the lines glide between.
     const double preDelaySeconds =
-        std::max(lastPreDelayMs, instance->getParameter(kPreDelay).getPlainValue()) / 1000.0;
+        static_cast<double>(std::max(lastPreDelayMs, instance->getParameter(kPreDelay).getPlainValue())) /
+        1000.0;
     int64_t samples = static_cast<int64_t>(std::ceil(Limits::settleSeconds * preparedRate));
     if (impulseAge >= 0)
         samples += std::max<int64_t>(0, static_cast<int64_t>(std::ceil(preDelaySeconds * preparedRate)) -

@@ -541,6 +541,7 @@ void KX_Kelvane_Window::refreshFromProcessor()
 
     updateAlgorithmLabels(false);
     updateReadout();
+    decayPanel->update();
     if (processor.newsFeedEnabled)
         newsFeed.syncNewsFeed(processor.getNewsFeed());
 

@@ -3,6 +3,7 @@
 #include "ui/LookAndFeelDrawing.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tessmark
 {
@@ -142,7 +143,8 @@ juce::String DecayDisplay::getDecayText() const
 {
     if (frozen)
         return juce::String("RT ") + juce::String::charToString(0x221e);
-    const double decay = current != nullptr && !current->silent ? decayOf(current->broadband) : NAN;
+    const double decay = current != nullptr && !current->silent ? decayOf(current->broadband)
+                                                                : std::numeric_limits<double>::quiet_NaN();
     return std::isfinite(decay) ? "RT " + seconds(decay) + " s" : juce::String("RT -");
 }
 
@@ -178,7 +180,7 @@ DecayDisplay::Axis DecayDisplay::axisFor(const analysis::DecaySummary* summary) 
     for (const auto& curve : summary->curvesDb)
     {
         std::size_t i = 0;
-        while (i < curve.size() && curve[i] > DecayLook::floorDb)
+        while (i < curve.size() && static_cast<double>(curve[i]) > DecayLook::floorDb)
             ++i;
         end = std::max(end, summary->onsetSeconds + static_cast<double>(i) * summary->curveStepSeconds);
     }
