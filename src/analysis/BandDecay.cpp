@@ -8,8 +8,9 @@ namespace tessmark::analysis
 {
 namespace
 {
-/** Rate of the broadband energy bins: a bin is at most a quarter of a millisecond long at 48 kHz. */
-constexpr double kBroadbandBinRate = 12000.0;
+/** Rate of the broadband energy bins: a sixth of a millisecond, where the shortest decay time the fits
+    take spans a tenth of a second and more. */
+constexpr double kBroadbandBinRate = 6000.0;
 /** Rate of the band energy bins and of the curves' points. */
 constexpr double kBandBinRate = 1000.0;
 /** Rising peaks kept for the onset; fewer than this rise within 20 dB of each other in any response. */
@@ -25,10 +26,6 @@ double square(double x)
     return x * x;
 }
 
-std::vector<double> from(const std::vector<double>& bins, std::size_t first)
-{
-    return {bins.begin() + static_cast<std::ptrdiff_t>(std::min(first, bins.size())), bins.end()};
-}
 } // namespace
 
 void DecayAccumulator::prepare(double sampleRate, double maxSeconds)
@@ -43,7 +40,11 @@ void DecayAccumulator::prepare(double sampleRate, double maxSeconds)
         bands[b].reserve(capacitySamples / bandBins[b].size + 1);
     }
     window.size = std::max<std::size_t>(1, static_cast<std::size_t>(kRangeWindowSeconds * sampleRate));
+    windowBins.reserve(kChunk / window.size + 2);
     records.reserve(kMaxRecords);
+    // The analysis works on copies from the onset on; held here, they are touched once, not per render.
+    scratchEnergy.reserve(broadband.capacity());
+    scratchCurve.reserve(broadband.capacity());
     restart();
 }
 
@@ -68,25 +69,33 @@ void DecayAccumulator::restart()
     using Section = ButterworthBiquad;
     constexpr auto& q = Section::kFourthOrderQ;
     const double lowMid = DecayBandEdges::lowMidHz, midHigh = DecayBandEdges::midHighHz;
-    for (auto& f : filters)
-        for (int s = 0; s < 2; ++s)
-        {
-            f.low[s] = Section::make(false, lowMid, q[s], rate);
-            f.midHigh[s] = Section::make(true, lowMid, q[s], rate);
-            f.midLow[s] = Section::make(false, midHigh, q[s], rate);
-            f.high[s] = Section::make(true, midHigh, q[s], rate);
-        }
+    for (int s = 0; s < 2; ++s)
+    {
+        filters.low[s].design(Section::make(false, lowMid, q[s], rate));
+        filters.midHigh[s].design(Section::make(true, lowMid, q[s], rate));
+        filters.midLow[s].design(Section::make(false, midHigh, q[s], rate));
+        filters.high[s].design(Section::make(true, midHigh, q[s], rate));
+    }
 }
 
-void DecayAccumulator::addEnergy(std::vector<double>& bins, Bin& bin, double energy)
+void DecayAccumulator::addEnergy(std::vector<double>& bins, Bin& bin, const double* energy, std::size_t n)
 {
-    bin.sum += energy;
-    if (++bin.filled < bin.size)
-        return;
-    if (bins.size() < bins.capacity())
-        bins.push_back(bin.sum);
-    bin.filled = 0;
-    bin.sum = 0.0;
+    // Local copies: a running sum kept in the member would pass through memory on every sample.
+    double sum = bin.sum;
+    std::size_t filled = bin.filled;
+    const std::size_t size = bin.size;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        sum += energy[i];
+        if (++filled < size)
+            continue;
+        if (bins.size() < bins.capacity())
+            bins.push_back(sum);
+        filled = 0;
+        sum = 0.0;
+    }
+    bin.sum = sum;
+    bin.filled = filled;
 }
 
 void DecayAccumulator::notePeak(std::size_t index, float level)
@@ -106,42 +115,57 @@ void DecayAccumulator::notePeak(std::size_t index, float level)
 void DecayAccumulator::add(const float* left, const float* right, std::size_t count)
 {
     count = std::min(count, capacitySamples - std::min(capacitySamples, numSamples));
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t done = 0; done < count;)
+    {
+        const std::size_t n = std::min(kChunk, count - done);
+        addChunk(left + done, right + done, n);
+        done += n;
+    }
+}
+
+void DecayAccumulator::addChunk(const float* left, const float* right, std::size_t n)
+{
+    // The filters run on a copy with their outputs in local arrays: members written every sample would
+    // go through memory each time.
+    double energy[kChunk], bandEnergy[kNumDecayBands][kChunk];
+    auto f = filters;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        double low[2] = {left[i], right[i]};
+        double mid[2] = {low[0], low[1]};
+        double high[2] = {low[0], low[1]};
+        energy[i] = square(low[0]) + square(low[1]);
+        for (int s = 0; s < 2; ++s)
+        {
+            f.low[s].process(low);
+            f.midHigh[s].process(mid);
+            f.high[s].process(high);
+        }
+        for (int s = 0; s < 2; ++s)
+            f.midLow[s].process(mid);
+        bandEnergy[kLowBand][i] = square(low[0]) + square(low[1]);
+        bandEnergy[kMidBand][i] = square(mid[0]) + square(mid[1]);
+        bandEnergy[kHighBand][i] = square(high[0]) + square(high[1]);
+    }
+    filters = f;
+
+    for (std::size_t i = 0; i < n; ++i)
     {
         const float level = std::max(std::abs(left[i]), std::abs(right[i]));
         if (level > peak)
             notePeak(numSamples + i, level);
-
-        const double energy = square(left[i]) + square(right[i]);
-        addEnergy(broadband, broadbandBin, energy);
-
-        window.sum += energy;
-        if (++window.filled == window.size)
-        {
-            loudestWindow = std::max(loudestWindow, window.sum);
-            lastWindow = window.sum;
-            window.filled = 0;
-            window.sum = 0.0;
-        }
-
-        std::array<double, kNumDecayBands> bandEnergy{};
-        const float in[2] = {left[i], right[i]};
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto& f = filters[static_cast<std::size_t>(ch)];
-            const double x = in[ch];
-            const double low = f.low[1].process(f.low[0].process(x));
-            const double mid =
-                f.midLow[1].process(f.midLow[0].process(f.midHigh[1].process(f.midHigh[0].process(x))));
-            const double high = f.high[1].process(f.high[0].process(x));
-            bandEnergy[kLowBand] += square(low);
-            bandEnergy[kMidBand] += square(mid);
-            bandEnergy[kHighBand] += square(high);
-        }
-        for (std::size_t b = 0; b < kNumDecayBands; ++b)
-            addEnergy(bands[b], bandBins[b], bandEnergy[b]);
     }
-    numSamples += count;
+    addEnergy(broadband, broadbandBin, energy, n);
+    addEnergy(windowBins, window, energy, n);
+    for (const double w : windowBins)
+    {
+        loudestWindow = std::max(loudestWindow, w);
+        lastWindow = w;
+    }
+    windowBins.clear();
+    for (std::size_t b = 0; b < kNumDecayBands; ++b)
+        addEnergy(bands[b], bandBins[b], bandEnergy[b], n);
+    numSamples += n;
 }
 
 double DecayAccumulator::getDropDb() const
@@ -174,25 +198,29 @@ DecaySummary DecayAccumulator::summarise() const
     const std::size_t onset = onsetSample();
     summary.onsetSeconds = static_cast<double>(onset) / rate;
 
-    const std::size_t broadbandStep = broadbandBin.size;
-    summary.broadband =
-        decayTimes(from(broadband, onset / broadbandStep), rate / static_cast<double>(broadbandStep));
+    const auto fromOnset = [&](const std::vector<double>& bins, std::size_t binSize)
+    {
+        const auto first = std::min(onset / binSize, bins.size());
+        scratchEnergy.assign(bins.begin() + static_cast<std::ptrdiff_t>(first), bins.end());
+        return decayTimes(scratchEnergy, rate / static_cast<double>(binSize), scratchCurve);
+    };
+    summary.broadband = fromOnset(broadband, broadbandBin.size);
 
     const std::size_t bandStep = bandBins[0].size;
     summary.curveStepSeconds = static_cast<double>(bandStep) / rate;
     for (std::size_t b = 0; b < kNumDecayBands; ++b)
     {
-        const auto energy = from(bands[b], onset / bandStep);
-        summary.bands[b] = decayTimes(energy, rate / static_cast<double>(bandStep));
-        const auto curve = schroederCurveDb(energy);
-        summary.curvesDb[b].assign(curve.begin(), curve.end());
+        summary.bands[b] = fromOnset(bands[b], bandStep);
+        summary.curvesDb[b].assign(scratchCurve.begin(), scratchCurve.end());
     }
     return summary;
 }
 
 std::size_t DecayAccumulator::getReservedBytes() const
 {
-    std::size_t bytes = broadband.capacity() * sizeof(double) + records.capacity() * sizeof(Record);
+    std::size_t bytes =
+        (broadband.capacity() + scratchEnergy.capacity() + scratchCurve.capacity()) * sizeof(double) +
+        records.capacity() * sizeof(Record);
     for (const auto& band : bands)
         bytes += band.capacity() * sizeof(double);
     return bytes;

@@ -73,12 +73,41 @@ private:
         std::size_t index;
         float level;
     };
-    struct ChannelFilters
+    /** One section run on both channels at once: the two lanes share coefficients, and the compiler
+        takes them as one vector. */
+    struct StereoSection
     {
-        ButterworthBiquad low[2], midHigh[2], midLow[2], high[2];
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double z1[2] = {0.0, 0.0}, z2[2] = {0.0, 0.0};
+
+        void design(const ButterworthBiquad& f)
+        {
+            b0 = f.b0;
+            b1 = f.b1;
+            b2 = f.b2;
+            a1 = f.a1;
+            a2 = f.a2;
+            z1[0] = z1[1] = z2[0] = z2[1] = 0.0;
+        }
+        void process(double (&x)[2])
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                const double y = b0 * x[c] + z1[c];
+                z1[c] = b1 * x[c] - a1 * y + z2[c];
+                z2[c] = b2 * x[c] - a2 * y;
+                x[c] = y;
+            }
+        }
+    };
+    struct BandFilters
+    {
+        StereoSection low[2], midHigh[2], midLow[2], high[2];
     };
 
-    void addEnergy(std::vector<double>& bins, Bin& bin, double energy);
+    static constexpr std::size_t kChunk = 256;
+    void addChunk(const float* left, const float* right, std::size_t n);
+    static void addEnergy(std::vector<double>& bins, Bin& bin, const double* energy, std::size_t n);
     void notePeak(std::size_t index, float level);
     std::size_t onsetSample() const;
 
@@ -91,8 +120,10 @@ private:
     Bin broadbandBin;
     std::array<std::vector<double>, kNumDecayBands> bands;
     std::array<Bin, kNumDecayBands> bandBins;
-    std::array<ChannelFilters, 2> filters;
+    BandFilters filters;
     Bin window;
+    std::vector<double> windowBins; // the windows one chunk completes
+    mutable std::vector<double> scratchEnergy, scratchCurve;
     double loudestWindow = 0.0, lastWindow = 0.0;
 };
 

@@ -32,7 +32,14 @@ std::vector<double> energyFrom(const float* left, const float* right, std::size_
 
 std::vector<double> schroederCurveDb(const std::vector<double>& energy)
 {
-    std::vector<double> curve(energy.size(), -std::numeric_limits<double>::infinity());
+    std::vector<double> curve;
+    schroederCurveDb(energy, curve);
+    return curve;
+}
+
+void schroederCurveDb(const std::vector<double>& energy, std::vector<double>& curve)
+{
+    curve.assign(energy.size(), -std::numeric_limits<double>::infinity());
     // Summed from the end, so that the small late terms are not lost against the large early ones.
     double sum = 0.0;
     for (std::size_t i = energy.size(); i-- > 0;)
@@ -44,7 +51,6 @@ std::vector<double> schroederCurveDb(const std::vector<double>& energy)
     for (auto& value : curve)
         value = total > 0.0 && value > 0.0 ? 10.0 * std::log10(value / total)
                                            : -std::numeric_limits<double>::infinity();
-    return curve;
 }
 
 double decayTimeFromCurve(const std::vector<double>& curveDb, double sampleRate, double fromDb, double toDb)
@@ -97,9 +103,15 @@ double dynamicRangeDb(const std::vector<double>& energy, double sampleRate)
 
 DecayTimes decayTimes(const std::vector<double>& energy, double sampleRate)
 {
+    std::vector<double> curve;
+    return decayTimes(energy, sampleRate, curve);
+}
+
+DecayTimes decayTimes(const std::vector<double>& energy, double sampleRate, std::vector<double>& curve)
+{
     DecayTimes times;
     times.rangeDb = dynamicRangeDb(energy, sampleRate);
-    const auto curve = schroederCurveDb(energy);
+    schroederCurveDb(energy, curve);
     // A response that ends (or drowns in noise) too soon bends its curve down at the end; a fit needs
     // 10 dB more range than it spans, or it would report the bend rather than the decay.
     const auto fit = [&](double fromDb, double toDb)
