@@ -218,9 +218,11 @@ void DecayDisplay::paintGrid(juce::Graphics& g, const Axis& axis) const
         const auto label =
             (step < 1.0 ? juce::String(t, step < 0.1 ? 2 : 1) : juce::String(juce::roundToInt(t))) +
             (t + step > span + 1e-9 ? " s" : "");
-        g.drawText(label,
-                   juce::Rectangle<float>(x - 40.0f, plot.getBottom() + 2.0f, 80.0f, DecayLook::footerHeight),
-                   juce::Justification::centred, false);
+        // The last label may sit at the edge: it moves inside rather than being cut.
+        const auto slot =
+            juce::Rectangle<float>(x - 40.0f, plot.getBottom() + 2.0f, 80.0f, DecayLook::footerHeight)
+                .constrainedWithin(getLocalBounds().toFloat().reduced(DecayLook::padding / 2.0f, 0.0f));
+        g.drawText(label, slot, juce::Justification::centred, false);
     }
 }
 
