@@ -13,6 +13,8 @@ namespace
 constexpr double kBroadbandBinRate = 6000.0;
 /** Rate of the band energy bins and of the curves' points. */
 constexpr double kBandBinRate = 1000.0;
+/** Mean energy per sample below which a window does not start the response: -120 dB. */
+constexpr double kAudibleWindowEnergy = 1.0e-12;
 /** Rising peaks kept for the onset; fewer than this rise within 20 dB of each other in any response. */
 constexpr std::size_t kMaxRecords = 4096;
 
@@ -159,6 +161,10 @@ void DecayAccumulator::addChunk(const float* left, const float* right, std::size
     addEnergy(windowBins, window, energy, n);
     for (const double w : windowBins)
     {
+        // A trace far below any reverb (the dry path's leak at full Mix) is not yet the response, and
+        // the silence of a pre-delay after it is not its end.
+        if (loudestWindow <= 0.0 && w < kAudibleWindowEnergy * static_cast<double>(window.size))
+            continue;
         loudestWindow = std::max(loudestWindow, w);
         lastWindow = w;
     }

@@ -45,7 +45,7 @@ public:
         static constexpr double maxSeconds = 15.0;
         static constexpr double stopDropDb = 65.0;
         /** The path's longest glide (the pre-delay's, 100 ms) is settled to a millionth by then. */
-        static constexpr double settleSeconds = 0.25;
+        static constexpr double settleSeconds = 1.0;
         static constexpr int blockSize = 512;
         /** A little more than the pre-delay lines hold. */
         static constexpr double preDelayCapacitySeconds = 1.51;
