@@ -263,7 +263,7 @@ void DecayDisplay::paintCurves(juce::Graphics& g, const analysis::DecaySummary& 
                 std::isfinite(curve[i]) ? static_cast<double>(curve[i]) : DecayLook::floorDb - 1.0;
             const auto p = juce::Point<float>(
                 xAt(summary.onsetSeconds + static_cast<double>(i) * summary.curveStepSeconds), yAt(db));
-            if (path.isEmpty())
+            if (i == 0)
                 path.startNewSubPath(p);
             else
                 path.lineTo(p);
@@ -301,7 +301,6 @@ void DecayDisplay::paintLegend(juce::Graphics& g) const
 {
     auto header =
         getLocalBounds().toFloat().reduced(DecayLook::padding).removeFromTop(DecayLook::headerHeight);
-    header.removeFromLeft(DecayLook::scaleWidth);
 
     const auto decayFont = lookandfeel::fontFor(lookandfeel::Face::display, DecayLook::decayTextHeight);
     g.setFont(decayFont);
@@ -330,11 +329,11 @@ void DecayDisplay::paintLegend(juce::Graphics& g) const
     {
         const juce::String name = DecayLook::bandNames[b];
         const float width = legendFont.getStringWidthFloat(name);
-        auto slot = header.removeFromLeft(width + 34.0f);
+        auto slot = header.removeFromLeft(width + 38.0f);
         const auto colour =
             greyed ? juce::Colour(DecayLook::greyedCurve) : juce::Colour(DecayLook::bandColours[b]);
         g.setColour(colour);
-        g.fillRoundedRectangle(slot.removeFromLeft(16.0f).withSizeKeepingCentre(16.0f, 4.0f), 2.0f);
+        g.fillRoundedRectangle(slot.removeFromLeft(16.0f).withSizeKeepingCentre(16.0f, 5.0f), 2.5f);
         slot.removeFromLeft(6.0f);
         g.drawText(name, slot, juce::Justification::centredLeft, false);
     }
