@@ -302,26 +302,26 @@ void DecayDisplay::paintLegend(juce::Graphics& g) const
     auto header =
         getLocalBounds().toFloat().reduced(DecayLook::padding).removeFromTop(DecayLook::headerHeight);
 
-    const auto decayFont = lookandfeel::fontFor(lookandfeel::Face::display, DecayLook::decayTextHeight);
-    g.setFont(decayFont);
+    // "RT 2.4 s", right-aligned: the figure in the LED face, "RT" and the unit in the bold face (the LED
+    // face draws an "s" like a 5, and has no infinity sign).
     g.setColour(greyed ? juce::Colour(DecayLook::greyedCurve) : juce::Colour(DecayLook::bandColours[0]));
     const auto text = getDecayText();
-    if (frozen)
+    const auto figure =
+        text.fromFirstOccurrenceOf("RT ", false, false).upToFirstOccurrenceOf(" ", false, false);
+    const auto unit = text.endsWith(" s") ? juce::String(" s") : juce::String();
+    const auto drawRight = [&g, &header](const juce::String& part, const juce::Font& font)
     {
-        // The LED face has no infinity sign; the bold face draws it at the same size.
-        const auto infinity =
-            lookandfeel::fontFor(lookandfeel::Face::bold, DecayLook::decayTextHeight * 1.3f);
-        const float infinityWidth = infinity.getStringWidthFloat(text.getLastCharacters(1));
-        g.setFont(infinity);
-        g.drawText(text.getLastCharacters(1), header.removeFromRight(infinityWidth + 2.0f),
+        g.setFont(font);
+        g.drawText(part, header.removeFromRight(font.getStringWidthFloat(part) + 1.0f),
                    juce::Justification::centredRight, false);
-        g.setFont(decayFont);
-        g.drawText(text.dropLastCharacters(1), header, juce::Justification::centredRight, false);
-    }
-    else
-    {
-        g.drawText(text, header, juce::Justification::centredRight, false);
-    }
+    };
+    const auto bold = lookandfeel::fontFor(lookandfeel::Face::bold, DecayLook::legendTextHeight);
+    drawRight(unit, bold);
+    drawRight(figure, frozen
+                          ? lookandfeel::fontFor(lookandfeel::Face::bold, DecayLook::decayTextHeight * 1.3f)
+                          : lookandfeel::fontFor(lookandfeel::Face::display, DecayLook::decayTextHeight));
+    drawRight("RT ", bold);
+    header.removeFromRight(8.0f);
 
     const auto legendFont = lookandfeel::fontFor(lookandfeel::Face::bold, DecayLook::legendTextHeight);
     g.setFont(legendFont);

@@ -95,9 +95,9 @@ EditorFixture& prepared(EditorFixture& f)
 TEST(DecayDisplay, DecayTimeOfFactoryPresetsMatchesTheRenderer)
 {
     // One preset per algorithm, among them the longest (Deep Space, which the display's render cuts at
-    // 15 s). Modulation starts from a random phase in every instance, so a modulated preset's decay
-    // time differs from run to run (by up to 5 % for Wooden Room); for those both sides take the median
-    // of five renders.
+    // 15 s). Modulation and the pitch shifters start from a random phase in every instance, so a
+    // preset's decay time differs from run to run (by up to 5 % for Wooden Room, 2 % for Octave Shimmer
+    // at Mod 0): both sides take the median of five renders.
     const char* presets[] = {
         "Rooms/Small Drum Room.aup",   "Halls/Concert Hall.aup",     "Plates/Snare Plate.aup",
         "Plates/Vocal Plate.aup",      "Springs/Spring Tank.aup",    "Ambient/Deep Space.aup",
@@ -115,9 +115,8 @@ TEST(DecayDisplay, DecayTimeOfFactoryPresetsMatchesTheRenderer)
         SCOPED_TRACE(path);
         KelvaneAudioProcessor processor(KelvaneAudioProcessor::Unattached{});
         ASSERT_TRUE(processor.loadPresetFile(factoryPreset(path)));
-        const int runs = processor.getParameter(kMod).getValue() > 0.0f ? 5 : 1;
         std::vector<double> shown, measured;
-        for (int run = 0; run < runs; ++run)
+        for (int run = 0; run < 5; ++run)
         {
             DecayRenderer renderer; // a new instance: a new modulation phase
             const auto summary = renderer.render(DecaySettings::of(processor, kRate), {});
