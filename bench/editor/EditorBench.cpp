@@ -151,20 +151,24 @@ void decayDisplayCost()
                     rate, open - before, peak - before, heapMegabytes() - before);
     }
 
-    // Closing during a render: the message thread's wait, worst of ten.
-    double worstMs = 0.0;
-    for (int round = 0; round < 10; ++round)
+    // Closing: the message thread's wait, worst of ten, right after opening (the worker still builds its
+    // processor, which it cannot leave half-built) and in the middle of a render.
+    for (const int delayMs : {10, 300})
     {
-        auto worker = std::make_unique<tessmark::DecayWorker>();
-        worker->request(settings);
-        juce::Thread::sleep(10 + 3 * round);
-        const auto start = std::chrono::steady_clock::now();
-        worker.reset();
-        worstMs = std::max(
-            worstMs,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        double worstMs = 0.0;
+        for (int round = 0; round < 10; ++round)
+        {
+            auto worker = std::make_unique<tessmark::DecayWorker>();
+            worker->request(settings);
+            juce::Thread::sleep(delayMs + 3 * round);
+            const auto start = std::chrono::steady_clock::now();
+            worker.reset();
+            worstMs = std::max(
+                worstMs,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::printf("decay display, closing %d ms after opening: waits at most %.2f ms\n", delayMs, worstMs);
     }
-    std::printf("decay display, closing during a render: at most %.2f ms\n", worstMs);
 }
 } // namespace
 

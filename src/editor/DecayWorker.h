@@ -4,10 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <optional>
 
 namespace tessmark
 {
@@ -19,16 +16,19 @@ struct DecayResult
     analysis::DecaySummary summary;
 };
 
-/** The decay display's renderer on a low-priority thread of its own, alive while the editor is. Only
-    the newest request is rendered; a newer one, or the editor closing, abandons a render within one
-    block. The message thread hands requests over and takes results under a lock that guards two
-    pointers, never a render. */
-class DecayWorker : private juce::Thread
+/** The decay display's renderer on a low-priority thread of its own, started with the editor. Only the
+    newest request is rendered; a newer one, or the editor closing, abandons a render within one block.
+    The message thread hands requests over and takes results under a lock that guards a few pointers,
+    never a render, and closing does not wait for the thread: one still busy (building its processor,
+    which it cannot leave half-built) finishes on its own, and is joined at the latest when the library
+    is unloaded. */
+class DecayWorker
 {
 public:
     DecayWorker();
-    /** Stops the render under way (within a block) and frees its processor. */
-    ~DecayWorker() override;
+    ~DecayWorker();
+    DecayWorker(const DecayWorker&) = delete;
+    DecayWorker& operator=(const DecayWorker&) = delete;
 
     /** Renders these settings next, dropping any older request; nothing when they are the ones asked for
         last. */
@@ -38,16 +38,10 @@ public:
     /** True while a request waits or renders. */
     bool isBusy() const;
 
-private:
-    void run() override;
+    class Thread;
 
-    mutable std::mutex lock;
-    std::optional<DecaySettings> pending;
-    std::optional<DecaySettings> lastRequested;
-    std::shared_ptr<const DecayResult> finished;
-    std::atomic<uint32_t> generation{0};
-    std::atomic<bool> rendering{false};
-    DecayRenderer renderer; // the worker thread's alone
+private:
+    std::unique_ptr<Thread> thread;
 };
 
 } // namespace tessmark
