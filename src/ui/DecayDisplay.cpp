@@ -302,8 +302,9 @@ void DecayDisplay::paintLegend(juce::Graphics& g) const
     auto header =
         getLocalBounds().toFloat().reduced(DecayLook::padding).removeFromTop(DecayLook::headerHeight);
 
-    // "RT 2.4 s", right-aligned: the figure in the LED face, "RT" and the unit in the bold face (the LED
-    // face draws an "s" like a 5, and has no infinity sign).
+    // "RT 2.4 s", right-aligned, in the bold face with the figure larger. Not the LED face of the
+    // readout above: at 433 wide its decimal point all but vanishes ("36" for 3.6), its "s" reads as a
+    // 5, and it has no infinity sign.
     g.setColour(greyed ? juce::Colour(DecayLook::greyedCurve) : juce::Colour(DecayLook::bandColours[0]));
     const auto text = getDecayText();
     const auto figure =
@@ -317,9 +318,8 @@ void DecayDisplay::paintLegend(juce::Graphics& g) const
     };
     const auto bold = lookandfeel::fontFor(lookandfeel::Face::bold, DecayLook::legendTextHeight);
     drawRight(unit, bold);
-    drawRight(figure, frozen
-                          ? lookandfeel::fontFor(lookandfeel::Face::bold, DecayLook::decayTextHeight * 1.3f)
-                          : lookandfeel::fontFor(lookandfeel::Face::display, DecayLook::decayTextHeight));
+    drawRight(figure, lookandfeel::fontFor(lookandfeel::Face::bold,
+                                           DecayLook::decayTextHeight * (frozen ? 1.3f : 1.0f)));
     drawRight("RT ", bold);
     header.removeFromRight(8.0f);
 
