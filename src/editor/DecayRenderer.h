@@ -44,7 +44,8 @@ public:
     {
         static constexpr double maxSeconds = 15.0;
         static constexpr double stopDropDb = 65.0;
-        /** The path's longest glide (the pre-delay's, 100 ms) is settled to a millionth by then. */
+        /** As long as kelvane-render lets the glides settle: a quarter of a second, ample for the
+            path's own 100 ms pre-delay glide, left Room B's decay 10 % long. */
         static constexpr double settleSeconds = 1.0;
         static constexpr int blockSize = 512;
         /** A little more than the pre-delay lines hold. */
