@@ -1,14 +1,19 @@
-// What the editor costs a host: the time from createEditor to a first painted frame on screen, and the
-// processor time an open editor uses while nothing changes. Run under a display (xvfb-run works):
+// What the editor costs a host: the time from createEditor to a first painted frame on screen, the
+// processor time an open editor uses while nothing changes, and what its decay display's renders cost.
+// Run under a display (xvfb-run works):
 //   kelvane_editor_bench [seconds idle, default 10]
 #include "core/KelvaneAudioProcessor.h"
 #include "core/PluginSettings.h"
+#include "editor/DecayRenderer.h"
+#include "editor/DecayWorker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <malloc.h>
 #include <sys/resource.h> // RUSAGE_THREAD needs _GNU_SOURCE, which g++ defines
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -73,6 +78,100 @@ void settle()
 }
 } // namespace
 
+namespace
+{
+/** Bytes the allocator hands out now. */
+double heapMegabytes()
+{
+    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+/** The decay display's work per update: one render of a preset's impulse response and its analysis, on
+    the calling thread as the display's worker runs it; its memory while the editor is open and after;
+    and how long closing the editor waits for a render under way. */
+void decayDisplayCost()
+{
+    const auto presets = juce::File(KELVANE_FACTORY_PRESETS);
+    const char* longest[] = {"Ambient/Deep Space.aup",    "Shimmer/Frozen Shimmer.aup",
+                             "Ambient/Endless Cloud.aup", "Special FX/Whispering Choir.aup",
+                             "Ambient/Cathedral.aup",     "Halls/Concert Hall.aup"};
+    constexpr int kRounds = 5;
+    std::printf("decay display, one update (render and analysis, processor time of the worker's thread, "
+                "median of %d):\n",
+                kRounds);
+    for (const double rate : {48000.0, 96000.0})
+        for (const bool hq : {false, true})
+            for (const char* path : longest)
+            {
+                tessmark::KelvaneAudioProcessor source(tessmark::KelvaneAudioProcessor::Unattached{});
+                if (!source.loadPresetFile(presets.getChildFile(path)))
+                    continue;
+                auto settings = tessmark::DecaySettings::of(source, rate);
+                settings.values[tessmark::kHQ] = hq ? 1.0f : 0.0f;
+                tessmark::DecayRenderer renderer;
+                std::vector<double> ms;
+                double seconds = 0.0, t30 = 0.0;
+                for (int round = 0; round <= kRounds; ++round)
+                {
+                    const double start = cpuSeconds(RUSAGE_THREAD);
+                    const auto summary = renderer.render(settings, {});
+                    if (round > 0) // the first also builds the processor
+                        ms.push_back((cpuSeconds(RUSAGE_THREAD) - start) * 1000.0);
+                    seconds = summary->lengthSeconds;
+                    t30 = summary->broadband.t30;
+                }
+                std::sort(ms.begin(), ms.end());
+                std::printf("  %-34s %6.0f Hz HQ %-3s  response %5.2f s  T30 %5.2f s  %6.1f ms "
+                            "(%.0f samples rendered)\n",
+                            path, rate, hq ? "on" : "off", seconds, t30, ms[ms.size() / 2],
+                            static_cast<double>(renderer.getSamplesProcessed()));
+            }
+
+    // Memory: a worker that has rendered the longest preset, then after it is gone.
+    tessmark::KelvaneAudioProcessor source(tessmark::KelvaneAudioProcessor::Unattached{});
+    source.loadPresetFile(presets.getChildFile(longest[0]));
+    const auto settings = tessmark::DecaySettings::of(source, 48000.0);
+    for (const double rate : {48000.0, 192000.0})
+    {
+        auto atRate = settings;
+        atRate.sampleRate = rate;
+        const double before = heapMegabytes();
+        double peak = before;
+        auto worker = std::make_unique<tessmark::DecayWorker>();
+        worker->request(atRate);
+        do
+        {
+            peak = std::max(peak, heapMegabytes());
+            juce::Thread::sleep(1);
+        } while (worker->isBusy());
+        const double open = heapMegabytes();
+        worker.reset();
+        std::printf("decay display memory at %.0f Hz: %.1f MB while open (peak seen %.1f MB), %.1f MB after "
+                    "closing\n",
+                    rate, open - before, peak - before, heapMegabytes() - before);
+    }
+
+    // Closing: the message thread's wait, worst of ten, right after opening (the worker still builds its
+    // processor, which it cannot leave half-built) and in the middle of a render.
+    for (const int delayMs : {10, 300})
+    {
+        double worstMs = 0.0;
+        for (int round = 0; round < 10; ++round)
+        {
+            auto worker = std::make_unique<tessmark::DecayWorker>();
+            worker->request(settings);
+            juce::Thread::sleep(delayMs + 3 * round);
+            const auto start = std::chrono::steady_clock::now();
+            worker.reset();
+            worstMs = std::max(
+                worstMs,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::printf("decay display, closing %d ms after opening: waits at most %.2f ms\n", delayMs, worstMs);
+    }
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -122,6 +221,7 @@ int main(int argc, char** argv)
                 idleLoad(idleSeconds));
 
     editor.reset();
+    decayDisplayCost();
     processor.reset();
     tessmark::PluginSettings::setRootOverrideForTesting({});
     root.deleteRecursively();

@@ -5,13 +5,28 @@
 #include "core/SystemPresets.h"
 #include "editor/KelvaneAudioProcessorEditor.h"
 
-
 #include <limits>
 
 namespace tessmark
 {
 
-KelvaneAudioProcessor::KelvaneAudioProcessor()
+KelvaneAudioProcessor::KelvaneAudioProcessor() : KelvaneAudioProcessor(Unattached{})
+{
+    settings->initialiseSettings();
+    // After a package install the factory bank lives under /usr/share: an instance in a host (not a
+    // tool or a test that builds the processor directly) gives the presets folder what it lacks.
+    if (wrapperType != wrapperType_Undefined)
+        copyMissingFactoryFolders(findSystemPresetBank(), settings->getPresetsFolder());
+    loadInitialPreset(*this);
+    lastLoadedPresetIndex = 0.0f;
+
+    newsFeedEnabled = !settings->newsfeedDisabled && wrapperType != wrapperType_Undefined;
+    if (newsFeedEnabled)
+        newsFeed.start(juce::File(settings->settingsPath + newsservice::kStoreFileName),
+                       settings->newsService);
+}
+
+KelvaneAudioProcessor::KelvaneAudioProcessor(Unattached)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
@@ -39,19 +54,6 @@ KelvaneAudioProcessor::KelvaneAudioProcessor()
 
     for (auto* parameter : parameters)
         parameter->setValueNotifyingHost(parameter->getDefaultValue());
-
-    settings->initialiseSettings();
-    // After a package install the factory bank lives under /usr/share: an instance in a host (not a
-    // tool or a test that builds the processor directly) gives the presets folder what it lacks.
-    if (wrapperType != wrapperType_Undefined)
-        copyMissingFactoryFolders(findSystemPresetBank(), settings->getPresetsFolder());
-    loadInitialPreset(*this);
-    lastLoadedPresetIndex = 0.0f;
-
-    newsFeedEnabled = !settings->newsfeedDisabled && wrapperType != wrapperType_Undefined;
-    if (newsFeedEnabled)
-        newsFeed.start(juce::File(settings->settingsPath + newsservice::kStoreFileName),
-                       settings->newsService);
 }
 
 KelvaneAudioProcessor::~KelvaneAudioProcessor() = default;

@@ -22,6 +22,12 @@ class KelvaneAudioProcessor : public juce::AudioProcessor
 {
 public:
     KelvaneAudioProcessor();
+    /** A processor that only renders: the parameters at their defaults, no settings file read or
+        written, no preset loaded, no news fetched. The editor's decay display runs one on the side. */
+    struct Unattached
+    {
+    };
+    explicit KelvaneAudioProcessor(Unattached);
     ~KelvaneAudioProcessor() override;
 
     //==============================================================================

@@ -117,6 +117,8 @@ constexpr Box kAlgoMenu{258, 248, 200, 34};
 constexpr Box kParamLabel{58, 286, 400, 34};
 constexpr Box kParam1Plate{782, 556, 121, 37};
 constexpr Box kParam2Plate{972, 556, 120, 37};
+/** The decay display, in the window the background draws for it under the version label. */
+constexpr Box kDecayDisplay{42, 392, 432, 164};
 
 /** What Param 1 and Param 2 mean per algorithm: readout prefixes and name plates. */
 struct AlgorithmLabels

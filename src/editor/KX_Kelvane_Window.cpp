@@ -191,6 +191,10 @@ KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner)
     paramLabel.setLookAndFeel(labelLookAndFeel.get());
     paramLabel.setColour(juce::Label::textColourId, juce::Colour(kLabelText));
 
+    // The live picture of the sound under the version label.
+    decayPanel = std::make_unique<DecayPanel>(processor);
+    addAndMakeVisible(*decayPanel);
+
     // 15. The knobs, all on one shared strip.
     const auto strip = knobStripLoading.get();
     for (int i = 0; i < kNumKnobs; ++i)
@@ -363,6 +367,7 @@ void KX_Kelvane_Window::resized()
     algoLabel.setBounds(kAlgoLabel.toRectangle());
     algoMenu.setBounds(kAlgoMenu.toRectangle());
     paramLabel.setBounds(kParamLabel.toRectangle());
+    decayPanel->setBounds(kDecayDisplay.toRectangle());
 
     for (int i = 0; i < kNumKnobs; ++i)
     {
@@ -536,6 +541,7 @@ void KX_Kelvane_Window::refreshFromProcessor()
 
     updateAlgorithmLabels(false);
     updateReadout();
+    decayPanel->update();
     if (processor.newsFeedEnabled)
         newsFeed.syncNewsFeed(processor.getNewsFeed());
 

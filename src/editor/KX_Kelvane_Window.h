@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/AboutBox.h"
+#include "editor/DecayPanel.h"
 #include "editor/EditorLayout.h"
 #include "editor/KX_ComboBox.h"
 #include "editor/KX_PresetMenu.h"
@@ -88,6 +89,7 @@ public:
     KX_NewAboutComponent& getAboutBox() { return aboutBox; }
     KX_SettingsWindow& getSettingsWindow() { return settingsWindow; }
     const KX_NewsFeedComponent& getNewsBell() const { return newsFeed; }
+    DecayPanel& getDecayPanel() { return *decayPanel; }
 
 private:
     void knobGestureStarted(FilmStripKnob& knob) override;
@@ -121,6 +123,7 @@ private:
     std::array<std::unique_ptr<FilmStripKnob>, editorlayout::kNumKnobs> knobs;
     std::array<std::unique_ptr<KX_ImageButton>, editorlayout::kNumSwitches> switches;
     KX_SwappableImage param1Plate, param2Plate;
+    std::unique_ptr<DecayPanel> decayPanel;
     KX_NewsFeedComponent newsFeed;
     juce::String currentPresetName;
     juce::Random random;

@@ -1,5 +1,5 @@
 // The analysis measured on responses whose decay is known by construction.
-#include "IrAnalysis.h"
+#include "analysis/IrAnalysis.h"
 
 #include <gtest/gtest.h>
 

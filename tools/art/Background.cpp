@@ -107,66 +107,29 @@ const juce::Rectangle<float> algorithmTray{-40.0f, 98.0f, 556.0f, 512.0f};
 const juce::Rectangle<float> knobTray{552.0f, 98.0f, 800.0f, 512.0f};
 const juce::Rectangle<float> switchTray{-40.0f, 628.0f, 1380.0f, 320.0f};
 
-/** A reverb's echogram as a printed motif: a few early reflections, then a dense tail that dies away. */
-void drawEchogram(juce::Graphics& g, juce::Rectangle<float> area)
-{
-    juce::Random random(1964); // fixed, so every build draws the same picture
-    const float base = area.getBottom();
-    const float tallest = area.getHeight();
-    auto bar = [&](float x, float h, float alpha)
-    {
-        g.setColour(palette::cream.withAlpha(alpha));
-        g.fillRect(juce::Rectangle<float>(x, base - h, 3.0f, h));
-    };
-
-    // The direct sound and the first reflections.
-    bar(area.getX(), tallest, 0.5f);
-    constexpr float early[][2] = {
-        {0.05f, 0.62f}, {0.085f, 0.48f}, {0.12f, 0.55f}, {0.15f, 0.38f}, {0.18f, 0.44f}};
-    for (const auto& e : early)
-        bar(area.getX() + e[0] * area.getWidth(), e[1] * tallest, 0.4f);
-
-    // The diffuse tail: ever denser, ever weaker.
-    juce::Path envelope;
-    const float tailStart = area.getX() + 0.21f * area.getWidth();
-    for (float x = tailStart; x < area.getRight(); x += 5.0f)
-    {
-        const float t = (x - tailStart) / (area.getRight() - tailStart);
-        const float level = 0.5f * std::exp(-3.2f * t);
-        const float h = juce::jmax(2.0f, tallest * level * (0.45f + 0.55f * random.nextFloat()));
-        bar(x, h, 0.26f);
-        const auto p = juce::Point<float>(x + 1.5f, base - tallest * level);
-        if (envelope.isEmpty())
-            envelope.startNewSubPath(p);
-        else
-            envelope.lineTo(p);
-    }
-    g.setColour(palette::accent.withAlpha(0.75f));
-    g.strokePath(envelope,
-                 juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
-    g.setColour(palette::cream.withAlpha(0.35f));
-    g.fillRect(juce::Rectangle<float>(area.getX(), base, area.getWidth(), 2.0f));
-}
-
 void drawAlgorithmGroup(juce::Graphics& g)
 {
     drawGroupTitle(g, {42.0f, titleY}, 474.0f, "ALGORITHM");
 
-    // The display window behind the algorithm label, its menu and the value readout.
-    const auto window = layout::algoLabel.getUnion(layout::paramLabel).toFloat().expanded(16.0f, 12.0f);
-    juce::Path glass;
-    glass.addRoundedRectangle(window, 10.0f);
-    dropShadow(g, glass, juce::Colour(0x40ffffff), 2, {0, 2});
-    g.setColour(palette::display);
-    g.fillPath(glass);
-    innerShadow(g, glass, juce::Colour(0xff000000), 12, {0, 4});
-    g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.06f), 0.0f, window.getY(),
-                                           juce::Colours::white.withAlpha(0.0f), 0.0f, window.getCentreY(),
-                                           false));
-    g.fillPath(glass);
-    g.setColour(juce::Colour(0xff090a09));
-    g.strokePath(glass, juce::PathStrokeType(2.0f));
+    // Recessed display windows: one behind the algorithm label, its menu and the value readout, one
+    // under the version label for the decay display, which the editor draws live.
+    const auto drawWindow = [&g](juce::Rectangle<float> window)
+    {
+        juce::Path glass;
+        glass.addRoundedRectangle(window, 10.0f);
+        dropShadow(g, glass, juce::Colour(0x40ffffff), 2, {0, 2});
+        g.setColour(palette::display);
+        g.fillPath(glass);
+        innerShadow(g, glass, juce::Colour(0xff000000), 12, {0, 4});
+        g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.06f), 0.0f, window.getY(),
+                                               juce::Colours::white.withAlpha(0.0f), 0.0f,
+                                               window.getCentreY(), false));
+        g.fillPath(glass);
+        g.setColour(juce::Colour(0xff090a09));
+        g.strokePath(glass, juce::PathStrokeType(2.0f));
+    };
+    drawWindow(layout::algoLabel.getUnion(layout::paramLabel).toFloat().expanded(16.0f, 12.0f));
+    drawWindow(layout::decayDisplay.toFloat());
 
     // The version line is written in the window's dark ink, so it gets a cream label of its own.
     const auto strip = layout::versionLabel.toFloat().reduced(10.0f, 3.0f);
@@ -176,11 +139,6 @@ void drawAlgorithmGroup(juce::Graphics& g)
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xffe4dbc4), 0.0f, strip.getY(), palette::creamDeep,
                                            0.0f, strip.getBottom(), false));
     g.fillPath(label);
-
-    const juce::Rectangle<float> motif(60.0f, 412.0f, 396.0f, 128.0f);
-    drawEchogram(g, motif);
-    drawEngravedText(g, "STEREO ALGORITHMIC REVERB", captionFont(19.0f), {42.0f, 556.0f, 432.0f, 28.0f},
-                     palette::cream.withAlpha(0.55f));
 }
 
 /** Dots around a knob that mark its travel: bigger at both ends and at the centre. */

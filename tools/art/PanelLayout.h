@@ -20,6 +20,7 @@ inline const juce::Rectangle<int> newsBell{1017, 0, 80, 80};
 inline const juce::Rectangle<int> algoLabel{58, 248, 200, 34};
 inline const juce::Rectangle<int> paramLabel{58, 286, 400, 34};
 inline const juce::Rectangle<int> versionLabel{32, 342, 452, 32};
+inline const juce::Rectangle<int> decayDisplay{42, 392, 432, 164};
 
 inline constexpr int knobWidth = 107;
 inline constexpr int knobHeight = 103;

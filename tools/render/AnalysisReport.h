@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IrAnalysis.h"
+#include "analysis/IrAnalysis.h"
 
 #include <juce_core/juce_core.h>
 

@@ -4,7 +4,7 @@
 #include "AudioFiles.h"
 #include "CommandLine.h"
 #include "DemoSignal.h"
-#include "IrAnalysis.h"
+#include "analysis/IrAnalysis.h"
 #include "ParameterAssignment.h"
 #include "Plot.h"
 #include "Progress.h"

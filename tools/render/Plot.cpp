@@ -1,7 +1,7 @@
 #include "Plot.h"
 
 #include "CommandLine.h"
-#include "IrAnalysis.h"
+#include "analysis/IrAnalysis.h"
 
 #include <juce_dsp/juce_dsp.h>
 

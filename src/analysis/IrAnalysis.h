@@ -17,6 +17,12 @@ struct DecayTimes
     double rangeDb; // from the loudest 10 ms of the response to its last 10 ms
 };
 
+/** The onset is the first sample of either channel within 20 dB of the response's peak. */
+constexpr float kOnsetFraction = 0.1f;
+
+/** Level windows of dynamicRangeDb. */
+constexpr double kRangeWindowSeconds = 0.010;
+
 constexpr std::array<double, 7> kOctaveCentresHz{125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0};
 constexpr std::size_t kNumOctaveBands = kOctaveCentresHz.size();
 
@@ -45,6 +51,8 @@ std::vector<double> energyFrom(const float* left, const float* right, std::size_
 /** Schroeder backward integration in dB relative to the total energy (0 dB at the first sample); -inf
     past the last non-zero sample. */
 std::vector<double> schroederCurveDb(const std::vector<double>& energy);
+/** The same into curve, which allocates nothing when its capacity suffices. */
+void schroederCurveDb(const std::vector<double>& energy, std::vector<double>& curve);
 
 /** Fits a line to the curve between two levels (dB, first crossing of each) and returns the time to
     fall 60 dB at that slope, or NaN when the curve does not reach the lower level. */
@@ -56,6 +64,8 @@ double dynamicRangeDb(const std::vector<double>& energy, double sampleRate);
 /** Decay times from energy that starts at the onset. A figure needs 10 dB more dynamic range than its
     fit spans (20 dB for EDT, 35 dB for T20, 45 dB for T30); without it, it is NaN. */
 DecayTimes decayTimes(const std::vector<double>& energy, double sampleRate);
+/** The same with the memory for the decay curve supplied (it holds the curve afterwards). */
+DecayTimes decayTimes(const std::vector<double>& energy, double sampleRate, std::vector<double>& curve);
 
 /** The signal through an octave band-pass (fourth-order Butterworth high- and low-pass at the band
     edges, f / sqrt 2 and f * sqrt 2). */

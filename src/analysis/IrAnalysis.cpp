@@ -1,4 +1,6 @@
-#include "IrAnalysis.h"
+#include "analysis/IrAnalysis.h"
+
+#include "analysis/ButterworthBiquad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,51 +11,9 @@ namespace tessmark::analysis
 namespace
 {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kPi = 3.14159265358979323846;
 /** Reflections arriving later than this after the onset count as the tail. */
 constexpr double kTailStartSeconds = 0.080;
-/** Level windows for the dynamic range of a response. */
-constexpr double kRangeWindowSeconds = 0.010;
 constexpr double kRangeMarginDb = 10.0;
-/** Butterworth fourth order as two biquads. */
-constexpr double kButterworthQ[2] = {0.54119610014619698, 1.3065629648763766};
-
-struct Biquad
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double z1 = 0.0, z2 = 0.0;
-
-    static Biquad make(bool highPass, double cutoffHz, double q, double rate)
-    {
-        const double w = 2.0 * kPi * cutoffHz / rate;
-        const double alpha = std::sin(w) / (2.0 * q);
-        const double c = std::cos(w);
-        const double a0 = 1.0 + alpha;
-        Biquad f;
-        if (highPass)
-        {
-            f.b0 = (1.0 + c) / 2.0 / a0;
-            f.b1 = -(1.0 + c) / a0;
-        }
-        else
-        {
-            f.b0 = (1.0 - c) / 2.0 / a0;
-            f.b1 = (1.0 - c) / a0;
-        }
-        f.b2 = f.b0;
-        f.a1 = -2.0 * c / a0;
-        f.a2 = (1.0 - alpha) / a0;
-        return f;
-    }
-
-    double process(double x)
-    {
-        const double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-};
 
 double square(double x)
 {
@@ -72,7 +32,14 @@ std::vector<double> energyFrom(const float* left, const float* right, std::size_
 
 std::vector<double> schroederCurveDb(const std::vector<double>& energy)
 {
-    std::vector<double> curve(energy.size(), -std::numeric_limits<double>::infinity());
+    std::vector<double> curve;
+    schroederCurveDb(energy, curve);
+    return curve;
+}
+
+void schroederCurveDb(const std::vector<double>& energy, std::vector<double>& curve)
+{
+    curve.assign(energy.size(), -std::numeric_limits<double>::infinity());
     // Summed from the end, so that the small late terms are not lost against the large early ones.
     double sum = 0.0;
     for (std::size_t i = energy.size(); i-- > 0;)
@@ -84,7 +51,6 @@ std::vector<double> schroederCurveDb(const std::vector<double>& energy)
     for (auto& value : curve)
         value = total > 0.0 && value > 0.0 ? 10.0 * std::log10(value / total)
                                            : -std::numeric_limits<double>::infinity();
-    return curve;
 }
 
 double decayTimeFromCurve(const std::vector<double>& curveDb, double sampleRate, double fromDb, double toDb)
@@ -137,9 +103,15 @@ double dynamicRangeDb(const std::vector<double>& energy, double sampleRate)
 
 DecayTimes decayTimes(const std::vector<double>& energy, double sampleRate)
 {
+    std::vector<double> curve;
+    return decayTimes(energy, sampleRate, curve);
+}
+
+DecayTimes decayTimes(const std::vector<double>& energy, double sampleRate, std::vector<double>& curve)
+{
     DecayTimes times;
     times.rangeDb = dynamicRangeDb(energy, sampleRate);
-    const auto curve = schroederCurveDb(energy);
+    schroederCurveDb(energy, curve);
     // A response that ends (or drowns in noise) too soon bends its curve down at the end; a fit needs
     // 10 dB more range than it spans, or it would report the bend rather than the decay.
     const auto fit = [&](double fromDb, double toDb)
@@ -156,10 +128,12 @@ DecayTimes decayTimes(const std::vector<double>& energy, double sampleRate)
 std::vector<float> octaveBand(const float* signal, std::size_t numSamples, double sampleRate, double centreHz)
 {
     const double edge = std::sqrt(2.0);
-    Biquad filters[4] = {Biquad::make(true, centreHz / edge, kButterworthQ[0], sampleRate),
-                         Biquad::make(true, centreHz / edge, kButterworthQ[1], sampleRate),
-                         Biquad::make(false, centreHz * edge, kButterworthQ[0], sampleRate),
-                         Biquad::make(false, centreHz * edge, kButterworthQ[1], sampleRate)};
+    using Section = ButterworthBiquad;
+    constexpr auto& q = Section::kFourthOrderQ;
+    Section filters[4] = {Section::make(true, centreHz / edge, q[0], sampleRate),
+                          Section::make(true, centreHz / edge, q[1], sampleRate),
+                          Section::make(false, centreHz * edge, q[0], sampleRate),
+                          Section::make(false, centreHz * edge, q[1], sampleRate)};
     std::vector<float> out(numSamples);
     for (std::size_t i = 0; i < numSamples; ++i)
     {
@@ -216,7 +190,8 @@ IrAnalysis analyseImpulseResponse(const float* left, const float* right, std::si
 
     // The onset, as room acoustics measures it: a pre-delay or a slow build-up must not count as decay.
     std::size_t onset = 0;
-    while (onset < numSamples && std::abs(left[onset]) < 0.1f * peak && std::abs(right[onset]) < 0.1f * peak)
+    while (onset < numSamples && std::abs(left[onset]) < kOnsetFraction * peak &&
+           std::abs(right[onset]) < kOnsetFraction * peak)
         ++onset;
     result.onsetSeconds = static_cast<double>(onset) / sampleRate;
 
