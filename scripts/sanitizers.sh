@@ -16,5 +16,9 @@ for kind in address thread; do
         -DKELVANE_PLUGIN=OFF -DKELVANE_BENCHMARKS=OFF >/dev/null
     cmake --build "$dir" -j"$JOBS" --target kelvane_dsp_tests kelvane_core_tests kelvane_gui_tests
     echo "== Running the unit tests under -fsanitize=$kind"
-    (cd "$dir" && xvfb-run -a ctest --output-on-failure -j"$JOBS")
+    # The decay display's figures against the renderer's are 110 full renders: a numeric check that
+    # the Release run makes, and that would take a quarter of an hour here. Its threads and memory are
+    # exercised under the sanitizers by the display's other tests.
+    (cd "$dir" && xvfb-run -a ctest --output-on-failure -j"$JOBS" \
+        -E '^DecayDisplay\.DecayTimeOfFactoryPresetsMatchesTheRenderer$')
 done
