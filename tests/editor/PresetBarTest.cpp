@@ -186,6 +186,33 @@ TEST(PresetBar, SaveThroughTheDialog)
     EXPECT_TRUE(popupLines(f.presetMenu().buildMenu()).contains("My Hall ticked"));
 }
 
+TEST(PresetBar, SaveStartsInTheUserFolderAndMakesItOnAFreshInstall)
+{
+    PresetBar f;
+    const auto user = f.preset("User");
+    ASSERT_FALSE(user.exists()) << "a fresh install has no User folder";
+    ASSERT_EQ(juce::File(f.processor->getSettings().userPresetFolder), f.root.presetsFolder());
+
+    f.click(kSave);
+    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*>(EditorFixture::modalComponent());
+    ASSERT_NE(dialog, nullptr) << "the save dialog is open";
+    juce::FileBrowserComponent* browser = nullptr;
+    std::function<void(juce::Component&)> find = [&](juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+            if (auto* b = dynamic_cast<juce::FileBrowserComponent*>(child))
+                browser = b;
+            else
+                find(*child);
+    };
+    find(*dialog);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(user.isDirectory());
+    EXPECT_EQ(browser->getRoot(), user);
+    dialog->exitModalState(0);
+    pumpMessages(50);
+}
+
 TEST(PresetBar, RevertAndDeleteAskFirst)
 {
     PresetBar f;
