@@ -40,7 +40,7 @@ void idealMenuItemSize(juce::LookAndFeel& laf, const juce::String& text, bool is
 juce::PopupMenu::Options comboBoxMenuOptions(juce::ComboBox& box);
 
 constexpr float kMenuFontHeight = 40.0f; // 13.3 px at the smallest editor
-constexpr int kMenuRowHeight = 56;
+constexpr int kMenuRowHeight = 52; // the font in full: 52 / 1.3 = 40
 constexpr int kMenuSeparatorHeight = 14;
 /** The panel's accent, which marks what is on or chosen (the current algorithm in its menu). */
 constexpr juce::uint32 kAccent = 0xfff0a830;
