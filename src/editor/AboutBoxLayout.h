@@ -3,12 +3,12 @@
 #include <juce_graphics/juce_graphics.h>
 
 /** Texts, colours, faces and places of the about box, in the editor window's base units: the box lies in
-    the window and shrinks with it to a third, so no text is below 30 units (10 px at the smallest
+    the window and shrinks with it to a third, so no text is below 32 units (10.7 px at the smallest
     editor). */
 namespace tessmark::aboutbox
 {
 constexpr int kPanelWidth = 1040;
-constexpr int kPanelHeight = 770;
+constexpr int kPanelHeight = 800;
 
 // The panel's palette: its charcoal, its cream ink and its accent.
 constexpr juce::uint32 kDimColour = 0xa60b0d0b;
@@ -42,15 +42,15 @@ inline const juce::Rectangle<int> kCreditsHeadingArea{kMargin, 370, kPanelWidth 
 constexpr int kCreditsTop = 414;
 constexpr int kCreditRowHeight = 46;
 constexpr int kCreditNameWidth = 300;
-inline const juce::Rectangle<int> kFooterArea{kMargin, 660, kPanelWidth - 2 * kMargin, 80};
+inline const juce::Rectangle<int> kFooterArea{kMargin, 656, kPanelWidth - 2 * kMargin, 120};
 inline const juce::Rectangle<int> kCloseArea{kPanelWidth - 86, 14, 72, 72};
 
 constexpr float kVersionFontHeight = 44.0f;
-constexpr float kBuildFontHeight = 30.0f;
+constexpr float kBuildFontHeight = 32.0f;
 constexpr float kDescriptionFontHeight = 34.0f;
-constexpr float kHeadingFontHeight = 30.0f;
+constexpr float kHeadingFontHeight = 32.0f;
 constexpr float kCreditFontHeight = 32.0f;
-constexpr float kFooterFontHeight = 30.0f;
+constexpr float kFooterFontHeight = 32.0f;
 constexpr float kCloseFontHeight = 44.0f;
 constexpr float kHeadingTracking = 0.14f;
 
@@ -76,6 +76,6 @@ constexpr Credit kCredits[] = {
     {"Font Awesome 4.7", "SIL Open Font License 1.1, Dave Gandy"},
 };
 constexpr const char* kFooterText =
-    "Kelvane is free software under the GNU General Public License, version 3 or later.\n"
-    "Tessmark - tessmark.example";
+    "Kelvane is free software under the GNU General Public License,\n"
+    "version 3 or later.  \xc2\xb7  Tessmark, tessmark.example";
 } // namespace tessmark::aboutbox

@@ -56,8 +56,10 @@ void pathSetting::resized()
 void pathSetting::showEndOfPath()
 {
     // The end of a long path tells the folders apart; its start is the same for all rows.
+    // Asking for the caret at the far left scrolls as far as the text goes, which puts its end at the
+    // field's right edge (a short path does not move).
     pathEditor.moveCaretToEnd();
-    pathEditor.scrollEditorToPositionCaret(pathEditor.getWidth() - 8 - pathEditor.getLeftIndent(), 0);
+    pathEditor.scrollEditorToPositionCaret(0, 0);
 }
 
 void pathSetting::setLabelText(const juce::String& text)

@@ -62,7 +62,7 @@ TEST(AboutBox, SaysWhatKelvaneIsAndCreditsWhatItShipsLegiblyAtTheSmallestSize)
     EXPECT_FALSE(f.about().isVisible());
     f.show();
     ASSERT_TRUE(f.about().isVisible());
-    EXPECT_EQ(f.panel().getBounds(), juce::Rectangle<int>(1040, 770).withCentre({650, 448}));
+    EXPECT_EQ(f.panel().getBounds(), juce::Rectangle<int>(1040, 800).withCentre({650, 448}));
 
     // The version as users read it, the build beside it in smaller type.
     auto& version = f.label("about_versionLabel");
@@ -78,7 +78,8 @@ TEST(AboutBox, SaysWhatKelvaneIsAndCreditsWhatItShipsLegiblyAtTheSmallestSize)
         EXPECT_TRUE(text.contains(credit)) << credit;
     EXPECT_TRUE(text.contains("GPL-3.0"));
     EXPECT_TRUE(text.contains("SIL Open Font License 1.1"));
-    EXPECT_TRUE(text.contains("GNU General Public License, version 3 or later"));
+    EXPECT_TRUE(text.contains("GNU General Public License"));
+    EXPECT_TRUE(text.contains("version 3 or later"));
     EXPECT_FALSE(text.contains("Framework version")) << "no bare build identifiers";
 
     // At 433 wide (a third of the drawn size) every text is at least 10 px high and fits its place, and

@@ -168,7 +168,9 @@ TEST(EditorBinding, TheReadoutWritesUnitsTheLedFaceCannotTurnIntoDigits)
 TEST(EditorBinding, TheHqSwitchBesideTheDisplayFlipsHqInAGesture)
 {
     EditorFixture f;
-    f.open();
+    auto& editor = f.open();
+    editor.addToDesktop(0); // screen readers reach what is on screen
+    editor.setVisible(true);
     auto& window = f.window();
     auto& hq = window.getHqSwitch();
     HostRecorder host;
@@ -212,7 +214,9 @@ TEST(EditorBinding, TheHqSwitchBesideTheDisplayFlipsHqInAGesture)
 TEST(EditorBinding, AlgorithmChangeSwapsPrefixesAndPlates)
 {
     EditorFixture f;
-    f.open();
+    auto& editor = f.open();
+    editor.addToDesktop(0); // screen readers reach what is on screen
+    editor.setVisible(true);
     auto& window = f.window();
     auto& menu = window.getAlgoMenu();
 

@@ -10,9 +10,9 @@ namespace tessmark::art
 namespace
 {
 // In the image's own units (the switch's box in the layout).
-const juce::Point<float> lampCentre{26.0f, 35.0f};
+const juce::Point<float> lampCentre{31.0f, 35.0f};
 constexpr float lampRadius = 12.0f;
-const juce::Rectangle<float> captionArea{46.0f, 17.0f, 58.0f, 36.0f};
+const juce::Rectangle<float> captionArea{50.0f, 17.0f, 58.0f, 36.0f};
 const juce::Rectangle<float> slot{112.0f, 18.0f, 80.0f, 34.0f};
 constexpr float capWidth = 42.0f;
 
