@@ -75,7 +75,6 @@ constexpr Credit kCredits[] = {
     {"DSEG14", "SIL Open Font License 1.1, keshikan"},
     {"Font Awesome 4.7", "SIL Open Font License 1.1, Dave Gandy"},
 };
-constexpr const char* kFooterText =
-    "Kelvane is free software under the GNU General Public License,\n"
-    "version 3 or later.  \xc2\xb7  Tessmark, tessmark.example";
+constexpr const char* kFooterText = "Kelvane is free software under the GNU General Public License,\n"
+                                    "version 3 or later.  \xc2\xb7  Tessmark, tessmark.example";
 } // namespace tessmark::aboutbox

@@ -63,8 +63,8 @@ KX_AboutGUI::KX_AboutGUI()
     headingFont.setExtraKerningFactor(aboutbox::kHeadingTracking);
     style(creditsHeading, aboutbox::kCreditsName, aboutbox::kCreditsHeadingText, headingFont,
           juce::Justification::centredLeft, aboutbox::kSecondaryInk);
-    style(footerLabel, aboutbox::kFooterName, juce::String::fromUTF8(aboutbox::kFooterText), regular(aboutbox::kFooterFontHeight),
-          juce::Justification::centred, aboutbox::kSecondaryInk);
+    style(footerLabel, aboutbox::kFooterName, juce::String::fromUTF8(aboutbox::kFooterText),
+          regular(aboutbox::kFooterFontHeight), juce::Justification::centred, aboutbox::kSecondaryInk);
     for (auto* label : {&versionLabel, &buildLabel, &contentLabel, &creditsHeading, &footerLabel})
         addAndMakeVisible(*label);
 
@@ -103,7 +103,8 @@ juce::String KX_AboutGUI::versionText()
 
 juce::String KX_AboutGUI::buildText()
 {
-    return juce::String("Build ") + aboutbox::kBuild + juce::String::fromUTF8("  \xc2\xb7  ") + juce::SystemStats::getJUCEVersion();
+    return juce::String("Build ") + aboutbox::kBuild + juce::String::fromUTF8("  \xc2\xb7  ") +
+           juce::SystemStats::getJUCEVersion();
 }
 
 void KX_AboutGUI::paint(juce::Graphics& g)
