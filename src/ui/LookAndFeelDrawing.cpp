@@ -131,11 +131,11 @@ void drawMenuBackground(juce::LookAndFeel& laf, juce::Graphics& g, int width, in
 {
     const juce::Rectangle<float> body(0.5f, 0.5f, static_cast<float>(juce::jmax(width - 1, 0)),
                                       static_cast<float>(juce::jmax(height - 1, 0)));
-    g.setColour(laf.findColour(juce::PopupMenu::backgroundColourId));
-    g.fillRoundedRectangle(body, kMenuCornerSize);
+    // The whole area, corners too: a menu window that the platform makes opaque starts out white.
+    g.fillAll(laf.findColour(juce::PopupMenu::backgroundColourId).withAlpha(1.0f));
     // A fine edge in the ink, so a dark menu stays apart from the dark panel it opens over.
     g.setColour(laf.findColour(juce::PopupMenu::textColourId).withMultipliedAlpha(kMenuOutlineAlpha));
-    g.drawRoundedRectangle(body.reduced(kMenuOutline * 0.5f), kMenuCornerSize, kMenuOutline);
+    g.drawRect(body, kMenuOutline);
 }
 
 void drawMenuSectionHeader(juce::LookAndFeel& laf, juce::Graphics& g, const juce::Rectangle<int>& area,
