@@ -142,27 +142,29 @@ juce::String KX_NewFloatParameter::getText(float v, int) const
     return juce::String(p, 2) + " " + unit;
 }
 
+double KX_NewFloatParameter::getDecayMs() const
+{
+    const int algorithm = owner.getCurrentAlgorithm();
+    if (algorithm < 0 || algorithm >= kNumAlgorithms)
+        return 0.0;
+
+    const auto& model = kDecayModels[algorithm];
+    const auto& engine = owner.getEngine();
+    if (model.kind == DecayKind::time)
+        return std::abs(static_cast<double>(engine.getDisplayDecayMs()));
+
+    const float t = engine.getDisplayTime();
+    const float g = model.kind == DecayKind::loopGain ? t : 0.5f + 0.5f * t;
+    return std::abs(-3.0 * model.loopLengthMs / std::log10(static_cast<double>(g)));
+}
+
 juce::String KX_NewFloatParameter::getDecayText() const
 {
     const int algorithm = owner.getCurrentAlgorithm();
     if (algorithm < 0 || algorithm >= kNumAlgorithms)
         return {};
 
-    const auto& model = kDecayModels[algorithm];
-    const auto& engine = owner.getEngine();
-    double ms = 0.0;
-    if (model.kind == DecayKind::time)
-    {
-        ms = static_cast<double>(engine.getDisplayDecayMs());
-    }
-    else
-    {
-        const float t = engine.getDisplayTime();
-        const float g = model.kind == DecayKind::loopGain ? t : 0.5f + 0.5f * t;
-        ms = -3.0 * model.loopLengthMs / std::log10(static_cast<double>(g));
-    }
-
-    const double d = std::abs(ms);
+    const double d = getDecayMs();
     if (d > 1000.0)
         return juce::String(d * 0.001, 1) + " s";
     return juce::String(d, 1) + " ms";

@@ -73,6 +73,9 @@ public:
     void applyAlgorithmRange(int algorithm) noexcept;
     int getRangeAlgorithm() const noexcept { return rangeAlgorithm.load(std::memory_order_relaxed); }
 
+    /** Time's decay time in ms as its text shows it, unrounded (0 for an unknown algorithm). */
+    double getDecayMs() const;
+
     const juce::String trimmedName;
     const juce::NormalisableRange<float> timeRangeA{kDecayMinMs, kDecayMaxMs, 0.0f, kDecaySkew};
     const juce::NormalisableRange<float> timeRangeB{kDecayMinMs, kDecayMaxMs, 0.0f, kDecaySkewGlass};

@@ -7,9 +7,9 @@
 namespace tessmark
 {
 
-/** The about box: a light dimming over the whole editor window with the panel in its middle. It swallows
-    the clicks around the panel, so nothing behind it changes while it is open; only the panel's "x"
-    closes it. Its fonts come from the look and feel of the window it lies in. */
+/** The about box: a dimming over the whole editor window with the panel in its middle. It takes every
+    click around the panel, so nothing behind it changes while it is open: a click outside the panel, the
+    panel's "x" or Escape closes it. */
 class KX_NewAboutComponent : public juce::Component
 {
 public:
@@ -17,6 +17,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    bool keyPressed(const juce::KeyPress& key) override;
 
     KX_AboutGUI& getPanel() noexcept { return aboutGui; }
 

@@ -36,9 +36,11 @@ constexpr Size constrainToLimits(Size size)
 
 constexpr juce::uint32 kColourDark = 0xff313030;
 constexpr juce::uint32 kColourLight = 0xffececec;
-/** The menu colours in force while the editor is shown. */
-constexpr juce::uint32 kMenuDark = 0xff1b1b1b;
-constexpr juce::uint32 kMenuLight = 0xffe1e1e3;
+/** The menu colours in force while the editor is shown: the panel's recessed charcoal and its cream
+    ink, nearly opaque so that no knob shows through a menu's text. */
+constexpr juce::uint32 kMenuDark = 0xff232724;
+constexpr juce::uint32 kMenuLight = 0xffe8e0cb;
+constexpr juce::uint8 kMenuAlpha = 0xf5;
 constexpr juce::uint32 kLabelText = 0xffe1e1e3;
 
 struct Knob
@@ -74,6 +76,8 @@ constexpr Switch kSwitches[] = {
     {"Limiter Switch", kLimit, resources::SwitchArt::limiter, 1046, 648},
 };
 constexpr int kNumSwitches = 3;
+/** HQ, beside the display: above its right end, clear of the algorithm section's picture below it. */
+constexpr Switch kHqSwitch{"HQ Switch", kHQ, resources::SwitchArt::hq, 276, 156};
 
 enum PresetBarButton
 {
@@ -120,26 +124,35 @@ constexpr Box kParam2Plate{972, 556, 120, 37};
 /** The decay display, in the window the background draws for it under the version label. */
 constexpr Box kDecayDisplay{42, 392, 432, 164};
 
-/** What Param 1 and Param 2 mean per algorithm: readout prefixes and name plates. */
+/** What Param 1 and Param 2 mean per algorithm: readout prefixes, name plates and the names a screen
+    reader announces. */
 struct AlgorithmLabels
 {
     const char* prefix1;
     resources::Plate plate1;
+    const char* name1;
     const char* prefix2;
     resources::Plate plate2;
+    const char* name2;
 };
 constexpr AlgorithmLabels kAlgorithmLabels[kNumAlgorithms] = {
-    {"SIZE: ", resources::Plate::size, "LF CUT: ", resources::Plate::lfCut},        // Room
-    {"MID GAIN: ", resources::Plate::midGain, "LF CUT: ", resources::Plate::lfCut}, // Hall
-    {"MID GAIN: ", resources::Plate::midGain, "LF CUT: ", resources::Plate::lfCut}, // Plate 1
-    {"MID GAIN: ", resources::Plate::midGain, "LF CUT: ", resources::Plate::lfCut}, // Plate 2
-    {"CHIRP: ", resources::Plate::chirp, "LF CUT: ", resources::Plate::lfCut},      // Springy
-    {"MID GAIN: ", resources::Plate::midGain, "LF CUT: ", resources::Plate::lfCut}, // Glass
-    {"BLOOM: ", resources::Plate::bloom, "LF CUT: ", resources::Plate::lfCut},      // Flow
-    {"PITCH A: ", resources::Plate::pitchA, "PITCH B: ", resources::Plate::pitchB}, // Shimmer
-    {"FREQ: ", resources::Plate::freq, "BAND MIX: ", resources::Plate::bandMix},    // Bode
-    {"FORMANT: ", resources::Plate::formant, "PEAK: ", resources::Plate::peak},     // Formant
-    {"SIZE: ", resources::Plate::size, "LF CUT: ", resources::Plate::lfCut},        // Room B
+    {"SIZE: ", resources::Plate::size, "Size", "LF CUT: ", resources::Plate::lfCut, "LF Cut"}, // Room
+    {"MID GAIN: ", resources::Plate::midGain, "Mid Gain", "LF CUT: ", resources::Plate::lfCut,
+     "LF Cut"}, // Hall
+    {"MID GAIN: ", resources::Plate::midGain, "Mid Gain", "LF CUT: ", resources::Plate::lfCut,
+     "LF Cut"}, // Plate 1
+    {"MID GAIN: ", resources::Plate::midGain, "Mid Gain", "LF CUT: ", resources::Plate::lfCut,
+     "LF Cut"},                                                                                   // Plate 2
+    {"CHIRP: ", resources::Plate::chirp, "Chirp", "LF CUT: ", resources::Plate::lfCut, "LF Cut"}, // Springy
+    {"MID GAIN: ", resources::Plate::midGain, "Mid Gain", "LF CUT: ", resources::Plate::lfCut,
+     "LF Cut"},                                                                                   // Glass
+    {"BLOOM: ", resources::Plate::bloom, "Bloom", "LF CUT: ", resources::Plate::lfCut, "LF Cut"}, // Flow
+    {"PITCH A: ", resources::Plate::pitchA, "Pitch A", "PITCH B: ", resources::Plate::pitchB,
+     "Pitch B"}, // Shimmer
+    {"FREQ: ", resources::Plate::freq, "Frequency", "BAND MIX: ", resources::Plate::bandMix,
+     "Band Mix"},                                                                                  // Bode
+    {"FORMANT: ", resources::Plate::formant, "Formant", "PEAK: ", resources::Plate::peak, "Peak"}, // Formant
+    {"SIZE: ", resources::Plate::size, "Size", "LF CUT: ", resources::Plate::lfCut, "LF Cut"},     // Room B
 };
 
 struct MenuItem

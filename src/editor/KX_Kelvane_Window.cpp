@@ -1,8 +1,10 @@
 #include "editor/KX_Kelvane_Window.h"
 
+#include "core/KX_NewFloatParameter.h"
 #include "core/KelvaneAudioProcessor.h"
 #include "core/PluginIdentity.h"
 #include "editor/MakerPages.h"
+#include "editor/ReadoutText.h"
 #include "resources/Artwork.h"
 #include "resources/Typefaces.h"
 #include "ui/KX_ControlContextualMenu.h"
@@ -164,7 +166,9 @@ KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner)
     background.setName("Plugin BG");
 
     // 11. The menu colours while the editor is shown.
-    applyMenuColourScheme(*mainLookAndFeel, juce::Colour(kMenuDark), juce::Colour(kMenuLight));
+    applyMenuColourScheme(*mainLookAndFeel, juce::Colour(kMenuDark), juce::Colour(kMenuLight), kMenuAlpha);
+    applyMenuColourScheme(*labelLookAndFeel, juce::Colour(kMenuDark), juce::Colour(kMenuLight), kMenuAlpha,
+                          MenuColourRows::withoutHeaderAndEditorText);
 
     // 12. - 14. The algorithm section.
     addAndMakeVisible(algoLabel);
@@ -224,21 +228,10 @@ KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner)
 
     // 17. The switches.
     for (int i = 0; i < kNumSwitches; ++i)
-    {
-        const auto& spec = kSwitches[i];
-        auto& parameter = processor.getParameter(spec.parameter);
-        auto button = std::make_unique<KX_ImageButton>(&parameter);
-        addAndMakeVisible(*button);
-        const auto off = resources::switchImage(spec.art, false);
-        const auto on = resources::switchImage(spec.art, true);
-        button->setImages(true, true, true, off, 1.0f, juce::Colours::transparentBlack, {}, 1.0f,
-                          juce::Colours::transparentBlack, on, 1.0f, juce::Colours::transparentBlack, 0.0f);
-        button->addListener(this);
-        button->setClickingTogglesState(true);
-        button->setTooltip(spec.tooltip);
-        button->setToggleState(parameter.getValue() > 0.5f, juce::dontSendNotification);
-        switches[static_cast<size_t>(i)] = std::move(button);
-    }
+        switches[static_cast<size_t>(i)] = makeSwitch(kSwitches[i]);
+    hqSwitch = makeSwitch(kHqSwitch);
+    hqSwitch->setTitle("HQ");
+    hqSwitch->setDescription("Runs the reverb at twice the host's sample rate");
 
     // 18. The name plates.
     param1Plate.image = resources::plate(kAlgorithmLabels[kRoom].plate1);
@@ -277,6 +270,7 @@ KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner)
     for (const int which : {kNext, kSave, kDelete})
         barButtons[static_cast<size_t>(which)]->setExplicitFocusOrder(order++);
     algoMenu.setExplicitFocusOrder(order++);
+    hqSwitch->setExplicitFocusOrder(order++);
     for (auto& knob : knobs)
         knob->setExplicitFocusOrder(order++);
     for (auto& button : switches)
@@ -285,6 +279,22 @@ KX_Kelvane_Window::KX_Kelvane_Window(KelvaneAudioProcessor& owner)
     // 22.
     updateAlgorithmLabels(true);
     setSize(kBaseWidth, kBaseHeight);
+}
+
+std::unique_ptr<KX_ImageButton> KX_Kelvane_Window::makeSwitch(const Switch& spec)
+{
+    auto& parameter = processor.getParameter(spec.parameter);
+    auto button = std::make_unique<KX_ImageButton>(&parameter);
+    addAndMakeVisible(*button);
+    const auto off = resources::switchImage(spec.art, false);
+    const auto on = resources::switchImage(spec.art, true);
+    button->setImages(true, true, true, off, 1.0f, juce::Colours::transparentBlack, {}, 1.0f,
+                      juce::Colours::transparentBlack, on, 1.0f, juce::Colours::transparentBlack, 0.0f);
+    button->addListener(this);
+    button->setClickingTogglesState(true);
+    button->setTooltip(spec.tooltip);
+    button->setToggleState(parameter.getValue() > 0.5f, juce::dontSendNotification);
+    return button;
 }
 
 KX_Kelvane_Window::~KX_Kelvane_Window()
@@ -376,6 +386,7 @@ void KX_Kelvane_Window::resized()
     }
     for (int i = 0; i < kNumSwitches; ++i)
         switches[static_cast<size_t>(i)]->setTopLeftPosition(kSwitches[i].x, kSwitches[i].y);
+    hqSwitch->setTopLeftPosition(kHqSwitch.x, kHqSwitch.y);
 
     param1Plate.setBounds(kParam1Plate.toRectangle());
     param2Plate.setBounds(kParam2Plate.toRectangle());
@@ -471,9 +482,9 @@ void KX_Kelvane_Window::comboBoxChanged(juce::ComboBox* box)
 void KX_Kelvane_Window::buttonClicked(juce::Button* button)
 {
     const int switchIndex = switchIndexOf(button);
-    if (switchIndex >= 0)
+    if (switchIndex >= 0 || button == hqSwitch.get())
     {
-        auto& parameter = processor.getParameter(kSwitches[switchIndex].parameter);
+        auto& parameter = processor.getParameter(switchIndex >= 0 ? kSwitches[switchIndex].parameter : kHQ);
         setParameterWithGesture(parameter, parameter.getValue() > 0.5f ? 0.0f : 1.0f);
         return;
     }
@@ -538,6 +549,7 @@ void KX_Kelvane_Window::refreshFromProcessor()
         knob->setValue(static_cast<double>(knob->parameter->getValue()), juce::dontSendNotification);
     for (auto& button : switches)
         button->setToggleState(button->parameter->getValue() > 0.5f, juce::dontSendNotification);
+    hqSwitch->setToggleState(hqSwitch->parameter->getValue() > 0.5f, juce::dontSendNotification);
 
     updateAlgorithmLabels(false);
     updateReadout();
@@ -569,8 +581,14 @@ void KX_Kelvane_Window::updateReadout()
     }
     if (parameterIndex < 0)
         parameterIndex = processor.getLastChangedParameterIndex();
+    paramLabel.setText(readoutFor(parameterIndex), juce::dontSendNotification);
+}
 
-    juce::String text;
+juce::String KX_Kelvane_Window::readoutFor(int parameterIndex)
+{
+    if (parameterIndex == kHQ)
+        return juce::String("HQ: ") + (processor.getParameter(kHQ).getValue() > 0.5f ? "ON" : "OFF");
+
     for (int i = 0; i < kNumKnobs; ++i)
     {
         if (kKnobs[i].parameter != parameterIndex)
@@ -579,10 +597,13 @@ void KX_Kelvane_Window::updateReadout()
         const juce::String prefix = kKnobs[i].prefix != nullptr ? juce::String(kKnobs[i].prefix)
                                     : parameterIndex == kParam1 ? param1Prefix
                                                                 : param2Prefix;
-        text = prefix + knob.getTextFromValue(static_cast<double>(knob.parameter->getValue()));
-        break;
+        if (auto* time = dynamic_cast<KX_NewFloatParameter*>(knob.parameter);
+            time != nullptr && parameterIndex == kTime)
+            return prefix + readout::decayText(time->getDecayMs());
+        return prefix +
+               readout::ledText(knob.getTextFromValue(static_cast<double>(knob.parameter->getValue())));
     }
-    paramLabel.setText(text, juce::dontSendNotification);
+    return {};
 }
 
 void KX_Kelvane_Window::updateAlgorithmLabels(bool force)
@@ -597,6 +618,12 @@ void KX_Kelvane_Window::updateAlgorithmLabels(bool force)
             param2Prefix = labels.prefix2;
             param1Plate.image = resources::plate(labels.plate1);
             param2Plate.image = resources::plate(labels.plate2);
+            // A screen reader names the two knobs as their plates do.
+            for (const auto& [index, name] :
+                 {std::pair{kParam1, labels.name1}, std::pair{kParam2, labels.name2}})
+                for (auto& knob : knobs)
+                    if (knob->parameterIndex == index && knob->getTitle() != name)
+                        knob->setTitle(name);
         }
         else
         {
@@ -665,8 +692,8 @@ void KX_Kelvane_Window::savePresetAs()
     const auto browserFlags = juce::FileBrowserComponent::saveMode |
                               juce::FileBrowserComponent::canSelectFiles |
                               juce::FileBrowserComponent::warnAboutOverwriting;
-    saveChooser = std::make_unique<juce::FileChooser>(
-        "Save Preset", juce::File(processor.getSettings().userPresetFolder), "*.aup", useNativeFileChooser);
+    saveChooser = std::make_unique<juce::FileChooser>("Save Preset", saveStartLocation(), "*.aup",
+                                                      useNativeFileChooser);
 
     juce::Component::SafePointer<KX_Kelvane_Window> safe(this);
     saveChooser->launchAsync(browserFlags,
@@ -681,6 +708,25 @@ void KX_Kelvane_Window::savePresetAs()
                                          window->finishSave(file);
                                  }
                              });
+}
+
+juce::File KX_Kelvane_Window::saveStartLocation() const
+{
+    // Where the last save went, while it is still there; otherwise the user's own folder, which a fresh
+    // install does not have yet: the factory folders are no place for the user's presets.
+    auto& settings = processor.getSettings();
+    const juce::File root(settings.presetsPath);
+    const auto last = juce::File::isAbsolutePath(settings.userPresetFolder)
+                          ? juce::File(settings.userPresetFolder)
+                          : juce::File();
+    if (last != juce::File() && last != root &&
+        (last.isDirectory() || last.getParentDirectory().isDirectory()))
+        return last;
+
+    const auto user = root.getChildFile("User");
+    if (!juce::File::isAbsolutePath(settings.presetsPath) || !user.createDirectory())
+        return last;
+    return user;
 }
 
 void KX_Kelvane_Window::finishSave(const juce::File& chosen)

@@ -78,6 +78,7 @@ public:
     // Controls, for the editor and for tests that drive the window as a user would.
     FilmStripKnob& getKnob(int index) { return *knobs[static_cast<size_t>(index)]; }
     KX_ImageButton& getSwitch(int index) { return *switches[static_cast<size_t>(index)]; }
+    KX_ImageButton& getHqSwitch() { return *hqSwitch; }
     KX_TextButton& getBarButton(int which) { return *barButtons[static_cast<size_t>(which)]; }
     KX_PresetMenu& getPresetMenu() { return presetMenu; }
     KX_ComboBox& getAlgoMenu() { return algoMenu; }
@@ -97,12 +98,17 @@ private:
     void markPresetModified();
     void copyLocksToProcessor();
     void updateReadout();
+    /** What the readout shows for a parameter: its prefix and its value in the LED face's words. */
+    juce::String readoutFor(int parameterIndex);
     void updateVersionLabel();
     int knobIndexOf(const juce::Slider* slider) const;
     int switchIndexOf(const juce::Button* button) const;
     void finishSave(const juce::File& file);
+    /** The folder (or the file saved last) the save dialog opens at. */
+    juce::File saveStartLocation() const;
     void showAlert(const juce::String& title, const juce::String& message, std::function<void()> onOk);
     void setEditorSize(editorlayout::Size size);
+    std::unique_ptr<KX_ImageButton> makeSwitch(const editorlayout::Switch& spec);
 
     KelvaneAudioProcessor& processor;
     bool startupResync = false;
@@ -122,6 +128,7 @@ private:
     int lastAlgorithm = -1;
     std::array<std::unique_ptr<FilmStripKnob>, editorlayout::kNumKnobs> knobs;
     std::array<std::unique_ptr<KX_ImageButton>, editorlayout::kNumSwitches> switches;
+    std::unique_ptr<KX_ImageButton> hqSwitch;
     KX_SwappableImage param1Plate, param2Plate;
     std::unique_ptr<DecayPanel> decayPanel;
     KX_NewsFeedComponent newsFeed;

@@ -1,13 +1,14 @@
 #include "editor/SettingsWindow.h"
 
 #include "editor/SettingsWindowLayout.h"
+#include "ui/DialogLookAndFeel.h"
 
 namespace tessmark
 {
 namespace layout = settingswindow;
 
 KX_SettingsDocumentWindow::KX_SettingsDocumentWindow()
-    : juce::DocumentWindow(layout::kWindowTitle, juce::Colour(layout::kWindowBackground),
+    : juce::DocumentWindow(layout::kWindowTitle, juce::Colour(DialogLookAndFeel::kPanel),
                            juce::DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar(true);

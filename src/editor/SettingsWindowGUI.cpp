@@ -1,6 +1,7 @@
 #include "editor/SettingsWindowGUI.h"
 
 #include "editor/SettingsWindowLayout.h"
+#include "resources/Typefaces.h"
 
 namespace tessmark
 {
@@ -8,23 +9,37 @@ namespace layout = settingswindow;
 
 namespace
 {
-void styleHeading(juce::Label& label, const juce::String& text, const juce::Font& font)
+void styleHeading(juce::Label& label, const juce::String& text, juce::Font font, float ink,
+                  juce::Justification justification)
 {
     label.setText(text, juce::dontSendNotification);
     label.setFont(font);
-    label.setJustificationType(juce::Justification::centred);
+    label.setJustificationType(justification);
     label.setEditable(false);
-    label.setColour(juce::Label::textColourId, juce::Colour(layout::kTextColour));
-    label.setColour(juce::TextEditor::textColourId, juce::Colour(layout::kEditingTextColour));
-    label.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    label.setBorderSize({});
+    label.setMinimumHorizontalScale(1.0f);
+    label.setColour(juce::Label::textColourId, juce::Colour(DialogLookAndFeel::kInk).withAlpha(ink));
+}
+
+juce::Font headingFont()
+{
+    auto font = juce::Font(resources::boldTypeface()).withHeight(layout::kHeadingFontHeight);
+    font.setExtraKerningFactor(layout::kHeadingTracking);
+    return font;
 }
 } // namespace
 
 SettingsGUI::SettingsGUI(PluginSettings& settingsToEdit) : settings(settingsToEdit)
 {
-    styleHeading(titleLabel, layout::kTitleText, juce::Font(layout::kTitleFontHeight, juce::Font::bold));
+    setLookAndFeel(&look);
+    styleHeading(titleLabel, layout::kTitleText, headingFont(), layout::kHeadingInk,
+                 juce::Justification::centredLeft);
+    styleHeading(optionsLabel, layout::kOptionsText, headingFont(), layout::kHeadingInk,
+                 juce::Justification::centredLeft);
     noteLabel.setName("noteLabel");
-    styleHeading(noteLabel, layout::kNoteText, juce::Font(layout::kNoteFontHeight, juce::Font::italic));
+    styleHeading(noteLabel, layout::kNoteText,
+                 juce::Font(resources::regularTypeface()).withHeight(layout::kTextHeight), layout::kNoteInk,
+                 juce::Justification::centredLeft);
 
     const struct
     {
@@ -51,13 +66,14 @@ SettingsGUI::SettingsGUI(PluginSettings& settingsToEdit) : settings(settingsToEd
     saveButton.setName("saveButton");
     saveButton.setButtonText("Save");
     saveButton.addListener(this);
+    DialogLookAndFeel::markPrimary(saveButton);
     cancelButton.setName("cancelButton");
     cancelButton.setButtonText("Cancel");
     cancelButton.addListener(this);
 
     for (auto* child : std::initializer_list<juce::Component*>{
              &titleLabel, &noteLabel, &settingsRow, &presetsRow, &samplesRow, &irRow, &saveButton,
-             &cancelButton, &legacyToggle, &newsfeedToggle, &guiSizeToggle})
+             &cancelButton, &legacyToggle, &newsfeedToggle, &guiSizeToggle, &optionsLabel})
         addAndMakeVisible(child);
 
     setSize(layout::kWidth, layout::kHeight);
@@ -66,30 +82,52 @@ SettingsGUI::SettingsGUI(PluginSettings& settingsToEdit) : settings(settingsToEd
 SettingsGUI::~SettingsGUI()
 {
     message.reset();
+    setLookAndFeel(nullptr);
     saveButton.removeListener(this);
     cancelButton.removeListener(this);
 }
 
 void SettingsGUI::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(layout::kPanelColour));
+    g.fillAll(juce::Colour(DialogLookAndFeel::kPanel));
+
+    // Fine rules after the two headings, as the panel draws them after its group titles.
+    g.setColour(juce::Colour(DialogLookAndFeel::kInk).withAlpha(0.18f));
+    for (const auto* heading : {&titleLabel, &optionsLabel})
+    {
+        const auto font = heading->getFont();
+        const auto textEnd =
+            heading->getX() + juce::roundToInt(font.getStringWidthFloat(heading->getText())) + 12;
+        g.fillRect(textEnd, heading->getBounds().getCentreY(), getWidth() - layout::kMargin - textEnd, 1);
+    }
 }
 
 void SettingsGUI::resized()
 {
-    const auto width = getWidth();
-    titleLabel.setBounds(layout::titleBounds(width));
-    noteLabel.setBounds(layout::noteBounds(width));
-    // The rows keep the size they were built with.
-    settingsRow.setTopLeftPosition(0, layout::kSettingsRow.y);
-    presetsRow.setTopLeftPosition(0, layout::kPresetsRow.y);
-    samplesRow.setTopLeftPosition(0, layout::kSamplesRow.y);
-    irRow.setTopLeftPosition(0, layout::kIrRow.y);
-    legacyToggle.setBounds(layout::legacyBounds());
-    newsfeedToggle.setBounds(layout::newsfeedBounds());
-    guiSizeToggle.setBounds(layout::guiSizeBounds(width));
-    saveButton.setBounds(layout::saveBounds());
-    cancelButton.setBounds(layout::cancelBounds());
+    using namespace layout;
+    const int width = getWidth();
+    const int fieldWidth = width - kFieldX - kMargin;
+    titleLabel.setBounds(kMargin, kPathsHeadingY, width - 2 * kMargin, kHeadingHeight);
+    const struct
+    {
+        pathSetting& row;
+        const Row& place;
+    } rows[] = {
+        {settingsRow, kSettingsRow}, {presetsRow, kPresetsRow}, {samplesRow, kSamplesRow}, {irRow, kIrRow}};
+    for (const auto& r : rows)
+        r.row.setBounds(kMargin, rowY(r.place.row), width - 2 * kMargin, kRowHeight);
+
+    optionsLabel.setBounds(kMargin, kOptionsHeadingY, width - 2 * kMargin, kHeadingHeight);
+    int toggle = 0;
+    for (auto* button : {&newsfeedToggle, &guiSizeToggle, &legacyToggle})
+        button->setBounds(kFieldX, toggleY(toggle++), fieldWidth, kRowHeight);
+
+    auto buttons = juce::Rectangle<int>(kMargin, kButtonsY, width - 2 * kMargin, kRowHeight);
+    saveButton.setBounds(buttons.removeFromRight(kButtonWidth));
+    buttons.removeFromRight(kColumnGap);
+    cancelButton.setBounds(buttons.removeFromRight(kButtonWidth));
+    buttons.removeFromRight(kColumnGap);
+    noteLabel.setBounds(buttons);
 }
 
 void SettingsGUI::buttonClicked(juce::Button* button)
@@ -132,6 +170,7 @@ void SettingsGUI::showMessage(const juce::String& text)
 {
     message = std::make_unique<juce::AlertWindow>(layout::kMessageTitle, text,
                                                   juce::MessageBoxIconType::NoIcon, this);
+    message->setLookAndFeel(&look);
     message->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey),
                        juce::KeyPress(juce::KeyPress::escapeKey));
 

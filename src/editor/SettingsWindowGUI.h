@@ -2,6 +2,7 @@
 
 #include "core/PluginSettings.h"
 #include "editor/SettingsWindowPathSetting.h"
+#include "ui/DialogLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,10 +33,12 @@ private:
     void showMessage(const juce::String& text);
 
     PluginSettings& settings;
+    DialogLookAndFeel look; // before every control, so it outlives them
     juce::Label titleLabel, noteLabel;
     pathSetting settingsRow, presetsRow, samplesRow, irRow;
     juce::TextButton saveButton, cancelButton;
     juce::ToggleButton legacyToggle, newsfeedToggle, guiSizeToggle;
+    juce::Label optionsLabel;
 
     // Asynchronous and owned here, so it closes with the editor instead of outliving what it is about.
     std::unique_ptr<juce::AlertWindow> message;

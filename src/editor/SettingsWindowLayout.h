@@ -2,82 +2,70 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Texts, colours and places of the settings window, in the window's own units (it is never scaled). */
+/** Texts, colours and places of the settings window, in the window's own pixels (it is a desktop window of
+    its own and never scaled). Everything sits on one grid: rows of one height with equal gaps, labels
+    right-aligned to one edge, fields and buttons starting at one column. */
 namespace tessmark::settingswindow
 {
 constexpr const char* kWindowTitle = "Settings";
-constexpr juce::uint32 kWindowBackground = 0xff808080;
-constexpr juce::uint32 kPanelColour = 0xff393a3c;
-constexpr juce::uint32 kTextColour = 0xffffffff;
-constexpr juce::uint32 kEditingTextColour = 0xff000000;
 
-constexpr int kWidth = 400;
-constexpr int kHeight = 300;
+constexpr int kWidth = 620;
+constexpr int kHeight = 458;
+
+// The grid.
+constexpr int kMargin = 24;
+constexpr int kRowHeight = 32;
+constexpr int kRowGap = 12;
+constexpr int kRowPitch = kRowHeight + kRowGap;
+constexpr int kLabelWidth = 84; // right-aligned, ending at the field column
+constexpr int kColumnGap = 12;
+constexpr int kFieldX = kMargin + kLabelWidth + kColumnGap;
+constexpr int kBrowseWidth = 44;
+constexpr int kButtonWidth = 104;
+constexpr int kHeadingHeight = 20;
+constexpr int kHeadingGap = 10;
+
+constexpr float kTextHeight = 15.0f;
 
 constexpr const char* kTitleText = "PATHS";
-constexpr float kTitleFontHeight = 12.0f;
+constexpr const char* kOptionsText = "OPTIONS";
+constexpr float kHeadingFontHeight = 13.0f;
+constexpr float kHeadingTracking = 0.14f;
+constexpr float kHeadingInk = 0.62f;
 constexpr const char* kNoteText = "(Please restart the plugin after saving)";
-constexpr float kNoteFontHeight = 10.0f;
-inline juce::Rectangle<int> titleBounds(int width)
-{
-    return {0, 10, width, 15};
-}
-inline juce::Rectangle<int> noteBounds(int width)
-{
-    return {0, 25, width, 15};
-}
+constexpr float kNoteInk = 0.62f;
 
-// The four folder rows: their label, and the top of the row.
+/** The tops of the heading, the four folder rows, the second heading, the three switches and the
+    button row. */
+constexpr int kPathsHeadingY = 20;
+constexpr int kFirstRowY = kPathsHeadingY + kHeadingHeight + kHeadingGap;
+constexpr int rowY(int row)
+{
+    return kFirstRowY + row * kRowPitch;
+}
+constexpr int kOptionsHeadingY = rowY(4) + 6;
+constexpr int kFirstToggleY = kOptionsHeadingY + kHeadingHeight + kHeadingGap;
+constexpr int toggleY(int toggle)
+{
+    return kFirstToggleY + toggle * kRowPitch;
+}
+constexpr int kButtonsY = toggleY(3) + 8;
+static_assert(kButtonsY + kRowHeight + kMargin == kHeight, "the button row ends one margin above the bottom");
+
 struct Row
 {
     const char* label;
-    int y;
+    int row;
 };
-constexpr Row kSettingsRow{"Settings:", 50};
-constexpr Row kPresetsRow{"Presets:", 80};
-constexpr Row kSamplesRow{"Samples:", 140};
-constexpr Row kIrRow{"IR:", 170};
+constexpr Row kSettingsRow{"Settings:", 0};
+constexpr Row kPresetsRow{"Presets:", 1};
+constexpr Row kSamplesRow{"Samples:", 2};
+constexpr Row kIrRow{"IR:", 3};
 
 constexpr const char* kLegacyText = "Use Legacy Parameters";
 constexpr const char* kNewsfeedText = "Disable Newsfeed";
 constexpr const char* kGuiSizeText = "Save GUI Size";
-inline juce::Rectangle<int> legacyBounds()
-{
-    return {10, 190, 200, 20};
-}
-inline juce::Rectangle<int> newsfeedBounds()
-{
-    return {10, 220, 200, 20};
-}
-inline juce::Rectangle<int> guiSizeBounds(int width)
-{
-    return {width / 2, 220, 150, 20};
-}
-inline juce::Rectangle<int> saveBounds()
-{
-    return {110, 260, 80, 24};
-}
-inline juce::Rectangle<int> cancelBounds()
-{
-    return {200, 260, 80, 24};
-}
 
-// One folder row.
-constexpr int kRowWidth = 400;
-constexpr int kRowHeight = 30;
-constexpr float kRowLabelFontHeight = 15.0f;
-inline juce::Rectangle<int> rowLabelBounds()
-{
-    return {8, 8, 64, 24};
-}
-inline juce::Rectangle<int> rowEditorBounds()
-{
-    return {80, 8, 240, 24};
-}
-inline juce::Rectangle<int> rowBrowseBounds()
-{
-    return {336, 8, 31, 24};
-}
 constexpr const char* kBrowseText = "...";
 constexpr const char* kChooserTitle = "Select new path...";
 

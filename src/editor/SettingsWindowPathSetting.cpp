@@ -1,6 +1,7 @@
 #include "editor/SettingsWindowPathSetting.h"
 
 #include "editor/SettingsWindowLayout.h"
+#include "resources/Typefaces.h"
 
 namespace tessmark
 {
@@ -8,10 +9,10 @@ namespace layout = settingswindow;
 
 pathSetting::pathSetting()
 {
-    nameLabel.setFont(juce::Font(layout::kRowLabelFontHeight, juce::Font::bold));
-    nameLabel.setJustificationType(juce::Justification::centredLeft);
+    nameLabel.setJustificationType(juce::Justification::centredRight);
     nameLabel.setEditable(false);
-    nameLabel.setColour(juce::Label::textColourId, juce::Colour(layout::kTextColour));
+    nameLabel.setBorderSize({});
+    nameLabel.setMinimumHorizontalScale(1.0f);
     nameLabel.setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
 
     pathEditor.setMultiLine(false);
@@ -19,6 +20,10 @@ pathSetting::pathSetting()
     pathEditor.setScrollbarsShown(false);
     pathEditor.setCaretVisible(false);
     pathEditor.setPopupMenuEnabled(true);
+    pathEditor.setIndents(8, 0);
+    pathEditor.setJustification(juce::Justification::centredLeft);
+    pathEditor.setFont(juce::Font(resources::regularTypeface()).withHeight(layout::kTextHeight));
+    nameLabel.setFont(juce::Font(resources::boldTypeface()).withHeight(layout::kTextHeight));
 
     browseButton.setButtonText(layout::kBrowseText);
     browseButton.addListener(this);
@@ -26,7 +31,6 @@ pathSetting::pathSetting()
     addAndMakeVisible(nameLabel);
     addAndMakeVisible(pathEditor);
     addAndMakeVisible(browseButton);
-    setSize(layout::kRowWidth, layout::kRowHeight);
 }
 
 pathSetting::~pathSetting()
@@ -35,16 +39,27 @@ pathSetting::~pathSetting()
     browseButton.removeListener(this);
 }
 
-void pathSetting::paint(juce::Graphics& g)
-{
-    g.fillAll(juce::Colour(layout::kPanelColour));
-}
+void pathSetting::paint(juce::Graphics&) {}
 
 void pathSetting::resized()
 {
-    nameLabel.setBounds(layout::rowLabelBounds());
-    pathEditor.setBounds(layout::rowEditorBounds());
-    browseButton.setBounds(layout::rowBrowseBounds());
+    // The label column, the field, and the button at the row's end, on the window's grid.
+    auto row = getLocalBounds();
+    nameLabel.setBounds(row.removeFromLeft(layout::kLabelWidth));
+    row.removeFromLeft(layout::kColumnGap);
+    browseButton.setBounds(row.removeFromRight(layout::kBrowseWidth));
+    row.removeFromRight(layout::kColumnGap / 2);
+    pathEditor.setBounds(row);
+    showEndOfPath();
+}
+
+void pathSetting::showEndOfPath()
+{
+    // The end of a long path tells the folders apart; its start is the same for all rows.
+    // Asking for the caret at the far left scrolls as far as the text goes, which puts its end at the
+    // field's right edge (a short path does not move).
+    pathEditor.moveCaretToEnd();
+    pathEditor.scrollEditorToPositionCaret(0, 0);
 }
 
 void pathSetting::setLabelText(const juce::String& text)
@@ -60,8 +75,7 @@ void pathSetting::setPath(const juce::String& newPath, juce::NotificationType no
 {
     path = newPath;
     pathEditor.setText(path, notification == juce::sendNotification);
-    // The end of a long path tells the folders apart; its start is the same for all rows.
-    pathEditor.moveCaretToEnd();
+    showEndOfPath();
 }
 
 juce::String pathSetting::asFolderPath(const juce::File& folder)

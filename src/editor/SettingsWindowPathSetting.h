@@ -7,8 +7,9 @@
 namespace tessmark
 {
 
-/** One folder row of the settings window: its name, the folder as text, and a button that picks another
-    folder. The row keeps the folder to itself; the settings change only when the window is saved. */
+/** One folder row of the settings window: its name, the folder as text (its end in view), and a button
+    that picks another folder; laid out on the window's grid at whatever width the window gives it. The row
+   keeps the folder to itself; the settings change only when the window is saved. */
 class pathSetting : public juce::Component, public juce::Button::Listener
 {
 public:
@@ -31,11 +32,17 @@ public:
     void chooseFolder(const juce::File& folder);
     static juce::String asFolderPath(const juce::File& folder);
 
+    /** The field and its name, for tests that look at what the row shows. */
+    const juce::TextEditor& getPathEditor() const noexcept { return pathEditor; }
+    const juce::Label& getNameLabel() const noexcept { return nameLabel; }
+
     /** The system's own chooser where there is one (JUCE falls back to its browser where there is none);
         false always shows JUCE's browser, which tests can drive. */
     void setPreferNativeChooser(bool prefer) noexcept { preferNativeChooser = prefer; }
 
 private:
+    void showEndOfPath();
+
     juce::String path;
     juce::Label nameLabel;
     juce::TextEditor pathEditor;

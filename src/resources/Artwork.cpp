@@ -37,6 +37,9 @@ juce::Image switchImage(SwitchArt which, bool on)
     case SwitchArt::limiter:
         return on ? png(switch_limiter_on_png, switch_limiter_on_pngSize)
                   : png(switch_limiter_off_png, switch_limiter_off_pngSize);
+    case SwitchArt::hq:
+        return on ? png(switch_hq_on_png, switch_hq_on_pngSize)
+                  : png(switch_hq_off_png, switch_hq_off_pngSize);
     }
     return {};
 }

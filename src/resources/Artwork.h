@@ -20,10 +20,11 @@ enum class SwitchArt
 {
     active,
     freeze,
-    limiter
+    limiter,
+    hq
 };
 
-/** One of the six switch images, 142 x 228. */
+/** One of the switch images: 142 x 228 for Active, Freeze and Limit, 200 x 70 for HQ. */
 juce::Image switchImage(SwitchArt which, bool on);
 
 enum class Plate

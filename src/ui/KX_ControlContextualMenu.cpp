@@ -35,13 +35,17 @@ void KX_ControlContextualMenu::show()
 
     juce::PopupMenu menu;
     menu.setLookAndFeel(&getLookAndFeel());
-    menu.addSectionHeader("Parameter: " + parameter->getName(255));
+    // Named as the control is (Param 1 as "Size" for the Room), where the control has a name of its own.
+    auto* control = getParentComponent();
+    const auto name =
+        control != nullptr && control->getTitle().isNotEmpty() ? control->getTitle() : parameter->getName(255);
+    menu.addSectionHeader("Parameter: " + name);
     menu.addSeparator();
     menu.addItem(lockItem, "Lock parameter", true, parameter->isLocked());
     menu.addItem(unlockAllItem, "Unlock All", true, false);
 
     auto options = juce::PopupMenu::Options();
-    if (auto* control = getParentComponent())
+    if (control != nullptr)
         options = options.withTargetComponent(control);
     menuOpen = true;
     menu.showMenuAsync(options, juce::ModalCallbackFunction::forComponent(menuFinished, this));

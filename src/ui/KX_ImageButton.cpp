@@ -60,9 +60,10 @@ private:
         bool isReadOnly() const override { return true; }
         juce::String getCurrentValueAsString() const override
         {
-            if (button.parameter != nullptr)
-                return button.parameter->getText(button.parameter->getValue(), 8);
-            return button.getToggleState() ? "ON" : "OFF";
+            // Read from the parameter itself, not its host text: HQ's is a number.
+            const bool on =
+                button.parameter != nullptr ? button.parameter->getValue() > 0.5f : button.getToggleState();
+            return on ? "ON" : "OFF";
         }
         void setValueAsString(const juce::String&) override {}
         KX_ImageButton& button;

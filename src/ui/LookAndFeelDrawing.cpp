@@ -23,6 +23,12 @@ constexpr int kTextRightMargin = 3;
 constexpr float kShortcutHeightFactor = 0.75f;
 constexpr float kShortcutHorizontalScale = 0.95f;
 constexpr float kInactiveOpacity = 0.3f;
+constexpr float kMenuOutline = 1.5f;
+constexpr float kMenuOutlineAlpha = 0.35f;
+constexpr float kHeaderHeightFactor = 0.62f;
+constexpr float kHeaderTracking = 0.12f;
+constexpr float kHeaderAlpha = 0.6f;
+constexpr int kHeaderIndent = 16;
 // Bubbles.
 constexpr float kBubbleCornerSize = 6.0f;
 constexpr float kBubbleOutline = 2.0f;
@@ -85,10 +91,15 @@ void drawMenuItem(juce::LookAndFeel& laf, juce::Graphics& g, const juce::Rectang
     }
     else if (isTicked)
     {
-        // A dot rather than a tick mark: it reads at a third of the drawn size.
+        // A dot rather than a tick mark, and the entry in the accent: it reads at a third of the drawn
+        // size.
+        if (!isHighlighted)
+            colour = juce::Colour(kAccent);
+        g.setColour(colour);
         const auto centre = iconArea.getCentre();
-        g.fillEllipse(centre.x - kTickDotOffset, centre.y - kTickDotOffset, kTickDotDiameter,
-                      kTickDotDiameter);
+        const auto diameter = juce::jmax(kTickDotDiameter, static_cast<float>(area.getHeight()) * 0.22f);
+        const auto offset = kTickDotOffset * diameter / kTickDotDiameter;
+        g.fillEllipse(centre.x - offset, centre.y - offset, diameter, diameter);
     }
 
     if (hasSubMenu)
@@ -118,9 +129,52 @@ void drawMenuItem(juce::LookAndFeel& laf, juce::Graphics& g, const juce::Rectang
 
 void drawMenuBackground(juce::LookAndFeel& laf, juce::Graphics& g, int width, int height)
 {
-    g.setColour(laf.findColour(juce::PopupMenu::backgroundColourId));
-    g.fillRoundedRectangle(0.5f, 0.5f, static_cast<float>(juce::jmax(width - 1, 0)),
-                           static_cast<float>(juce::jmax(height - 1, 0)), kMenuCornerSize);
+    const juce::Rectangle<float> body(0.5f, 0.5f, static_cast<float>(juce::jmax(width - 1, 0)),
+                                      static_cast<float>(juce::jmax(height - 1, 0)));
+    // The whole area, corners too: a menu window that the platform makes opaque starts out white.
+    g.fillAll(laf.findColour(juce::PopupMenu::backgroundColourId).withAlpha(1.0f));
+    // A fine edge in the ink, so a dark menu stays apart from the dark panel it opens over.
+    g.setColour(laf.findColour(juce::PopupMenu::textColourId).withMultipliedAlpha(kMenuOutlineAlpha));
+    g.drawRect(body, kMenuOutline);
+}
+
+void drawMenuSectionHeader(juce::LookAndFeel& laf, juce::Graphics& g, const juce::Rectangle<int>& area,
+                           const juce::String& text)
+{
+    auto font = laf.getPopupMenuFont();
+    font = fontFor(Face::bold, font.getHeight() * kHeaderHeightFactor);
+    font.setExtraKerningFactor(kHeaderTracking);
+    g.setFont(font);
+    g.setColour(laf.findColour(juce::PopupMenu::headerTextColourId).withMultipliedAlpha(kHeaderAlpha));
+    g.drawFittedText(text.toUpperCase(), area.withTrimmedLeft(kHeaderIndent).withTrimmedRight(kHeaderIndent),
+                     juce::Justification::centredLeft, 1);
+}
+
+void idealMenuItemSize(juce::LookAndFeel& laf, const juce::String& text, bool isSeparator,
+                       int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+{
+    if (isSeparator)
+    {
+        idealWidth = 50;
+        idealHeight = kMenuSeparatorHeight;
+        return;
+    }
+    idealHeight = juce::jmax(standardMenuItemHeight, kMenuRowHeight);
+    auto font = laf.getPopupMenuFont();
+    font.setHeight(juce::jmin(font.getHeight(), static_cast<float>(idealHeight) * kMaxFontToRowHeight));
+    // Room for the dot on the left and a sub-menu's arrow on the right.
+    idealWidth = font.getStringWidth(text) + idealHeight * 2;
+}
+
+juce::PopupMenu::Options comboBoxMenuOptions(juce::ComboBox& box)
+{
+    return juce::PopupMenu::Options()
+        .withTargetComponent(&box)
+        .withItemThatMustBeVisible(box.getSelectedId())
+        .withInitiallySelectedItem(box.getSelectedId())
+        .withMinimumWidth(box.getWidth())
+        .withMaximumNumColumns(1)
+        .withStandardItemHeight(kMenuRowHeight);
 }
 
 juce::Component* parentForMenu(const juce::PopupMenu::Options& options)

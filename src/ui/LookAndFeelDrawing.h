@@ -26,6 +26,25 @@ void drawMenuItem(juce::LookAndFeel& laf, juce::Graphics& g, const juce::Rectang
 
 void drawMenuBackground(juce::LookAndFeel& laf, juce::Graphics& g, int width, int height);
 
+/** A section header ("Parameter: Mix"): small tracked capitals, dimmed, so it reads as a caption and not
+    as an entry. */
+void drawMenuSectionHeader(juce::LookAndFeel& laf, juce::Graphics& g, const juce::Rectangle<int>& area,
+                           const juce::String& text);
+
+/** Menu rows tall enough to read at the smallest editor: the menus open inside the editor and shrink
+    with it to a third, so a row is never below kMenuRowHeight units, whatever the caller asked for. */
+void idealMenuItemSize(juce::LookAndFeel& laf, const juce::String& text, bool isSeparator,
+                       int standardMenuItemHeight, int& idealWidth, int& idealHeight);
+
+/** A combo box's menu with the rows above, scrolled to and starting at the current entry. */
+juce::PopupMenu::Options comboBoxMenuOptions(juce::ComboBox& box);
+
+constexpr float kMenuFontHeight = 40.0f; // 13.3 px at the smallest editor
+constexpr int kMenuRowHeight = 52; // the font in full: 52 / 1.3 = 40
+constexpr int kMenuSeparatorHeight = 14;
+/** The panel's accent, which marks what is on or chosen (the current algorithm in its menu). */
+constexpr juce::uint32 kAccent = 0xfff0a830;
+
 /** Menus attached to a control open as children of the control's parent, so they stay inside the
     editor and scale with it. */
 juce::Component* parentForMenu(const juce::PopupMenu::Options& options);

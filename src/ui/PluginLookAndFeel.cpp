@@ -47,7 +47,6 @@ const NamedFont kLabelFonts[] = {
     {"about_footerLabel", Face::regular, 20.0f}, {nullptr, Face::bold, 24.0f},
 };
 
-constexpr float kPopupMenuFontHeight = 34.0f;
 constexpr float kSliderPopupFontHeight = 24.0f;
 constexpr int kSliderPopupAbove = juce::BubbleComponent::above;
 constexpr float kTextFieldCornerSize = 6.0f;
@@ -109,7 +108,25 @@ void pluginLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectang
 
 juce::Font pluginLookAndFeel::getPopupMenuFont()
 {
-    return lookandfeel::fontFor(Face::standard, kPopupMenuFontHeight);
+    return lookandfeel::fontFor(Face::regular, lookandfeel::kMenuFontHeight);
+}
+
+void pluginLookAndFeel::drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                   const juce::String& sectionName)
+{
+    lookandfeel::drawMenuSectionHeader(*this, g, area, sectionName);
+}
+
+void pluginLookAndFeel::getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator,
+                                                  int standardMenuItemHeight, int& idealWidth,
+                                                  int& idealHeight)
+{
+    lookandfeel::idealMenuItemSize(*this, text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+}
+
+juce::PopupMenu::Options pluginLookAndFeel::getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label&)
+{
+    return lookandfeel::comboBoxMenuOptions(box);
 }
 
 juce::Component* pluginLookAndFeel::getParentComponentForMenuOptions(const juce::PopupMenu::Options& options)

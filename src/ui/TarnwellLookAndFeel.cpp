@@ -41,7 +41,6 @@ const char* const kDisplayLabels[] = {"algoMenu", "algoLabel", "paramLabel"};
 constexpr float kDisplayLabelHeight = 26.0f;
 constexpr float kDisplayKerning = 0.1f;
 constexpr float kOtherLabelHeight = 22.0f;
-constexpr float kPopupMenuFontHeight = 34.0f;
 constexpr float kAlgoMenuHeightToBox = 0.85f;
 constexpr float kAlgoMenuMaxHeight = 32.0f;
 } // namespace
@@ -70,7 +69,26 @@ void TarnwellLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Recta
 
 juce::Font TarnwellLookAndFeel::getPopupMenuFont()
 {
-    return lookandfeel::fontFor(Face::standard, kPopupMenuFontHeight);
+    return lookandfeel::fontFor(Face::bold, lookandfeel::kMenuFontHeight);
+}
+
+void TarnwellLookAndFeel::drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                     const juce::String& sectionName)
+{
+    lookandfeel::drawMenuSectionHeader(*this, g, area, sectionName);
+}
+
+void TarnwellLookAndFeel::getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator,
+                                                    int standardMenuItemHeight, int& idealWidth,
+                                                    int& idealHeight)
+{
+    lookandfeel::idealMenuItemSize(*this, text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+}
+
+juce::PopupMenu::Options TarnwellLookAndFeel::getOptionsForComboBoxPopupMenu(juce::ComboBox& box,
+                                                                             juce::Label&)
+{
+    return lookandfeel::comboBoxMenuOptions(box);
 }
 
 juce::Component*

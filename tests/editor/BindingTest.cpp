@@ -118,13 +118,105 @@ TEST(EditorBinding, ReadoutPrefersTheHoveredKnob)
     runSilentBlock(*f.processor); // the engine re-ranges Param 1 for Shimmer
     setPlainValue(*f.processor, kParam1, 12.0f);
     f.tick();
-    EXPECT_EQ(label.getText(), "PITCH A: 12 st");
+    EXPECT_EQ(label.getText(), "PITCH A: 12 ST");
+}
+
+TEST(EditorBinding, TheReadoutWritesUnitsTheLedFaceCannotTurnIntoDigits)
+{
+    EditorFixture f;
+    f.processor->setPlayConfigDetails(2, 2, 48000.0, 256);
+    f.processor->prepareToPlay(48000.0, 256);
+    f.open();
+    auto& label = f.window().getParamLabel();
+    auto& time = f.processor->getParameter(kTime);
+
+    // Room's Time is a decay time: above a second in seconds with two decimals, below it in MS.
+    for (const float normalised : {0.5f, 0.9f, 0.05f})
+    {
+        time.setValueNotifyingHost(normalised);
+        runSilentBlock(*f.processor);
+        f.tick();
+        const auto hostText = time.getText(time.getValue(), 32);
+        const auto shown = label.getText();
+        SCOPED_TRACE(hostText + " -> " + shown);
+        ASSERT_TRUE(shown.startsWith("TIME: "));
+        if (hostText.endsWith(" s"))
+        {
+            EXPECT_TRUE(shown.endsWith(" SEC"));
+            const auto number =
+                shown.fromFirstOccurrenceOf("TIME: ", false, false).upToFirstOccurrenceOf(" ", false, false);
+            EXPECT_NEAR(number.getDoubleValue(), hostText.getDoubleValue(), 0.051);
+            if (number.getDoubleValue() < 10.0)
+            {
+                EXPECT_EQ(number.fromFirstOccurrenceOf(".", false, false).length(), 2);
+            }
+        }
+        else
+        {
+            EXPECT_TRUE(hostText.endsWith(" ms")) << "hosts keep their own text";
+            EXPECT_TRUE(shown.endsWith(" MS"));
+        }
+        EXPECT_FALSE(shown.containsAnyOf("abcdefghijklmnopqrstuvwxyz")) << "the LED face has capitals only";
+    }
+
+    setPlainValue(*f.processor, kMix, 48.0f);
+    f.tick();
+    EXPECT_EQ(label.getText(), "MIX: 48 %");
+    EXPECT_EQ(f.processor->getParameter(kMix).getText(f.value(kMix), 32), "48 %");
+}
+
+TEST(EditorBinding, TheHqSwitchBesideTheDisplayFlipsHqInAGesture)
+{
+    EditorFixture f;
+    auto& editor = f.open();
+    editor.addToDesktop(0); // screen readers reach what is on screen
+    editor.setVisible(true);
+    auto& window = f.window();
+    auto& hq = window.getHqSwitch();
+    HostRecorder host;
+    f.processor->addListener(&host);
+
+    // Beside the display, in the algorithm section, clear of the display itself, the version and the
+    // picture under it, and of the knobs.
+    const auto bounds = hq.getBoundsInParent();
+    const juce::Rectangle<int> display(42, 236, 432, 96), below(40, 342, 440, 218), section(0, 98, 516, 512);
+    EXPECT_TRUE(section.contains(bounds)) << bounds.toString();
+    EXPECT_FALSE(bounds.intersects(display)) << bounds.toString();
+    EXPECT_FALSE(bounds.intersects(below)) << bounds.toString();
+    for (int i = 0; i < kNumKnobs; ++i)
+        EXPECT_FALSE(bounds.intersects(window.getKnob(i).getBoundsInParent()));
+    EXPECT_FALSE(bounds.intersects(window.getAlgoMenu().getBoundsInParent()));
+
+    auto* handler = hq.getAccessibilityHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->getTitle(), "HQ");
+    EXPECT_EQ(handler->getValueInterface()->getCurrentValueAsString(), "OFF");
+
+    ASSERT_FLOAT_EQ(f.value(kHQ), 0.0f);
+    hq.triggerClick();
+    pumpMessages();
+    EXPECT_FLOAT_EQ(f.value(kHQ), 1.0f);
+    EXPECT_EQ(host.of(kHQ), "b v e");
+    f.tick();
+    EXPECT_TRUE(hq.getToggleState());
+    EXPECT_EQ(window.getParamLabel().getText(), "HQ: ON");
+    EXPECT_EQ(handler->getValueInterface()->getCurrentValueAsString(), "ON");
+    EXPECT_TRUE(handler->getCurrentState().isChecked());
+
+    // Automation shows on the next tick, in the switch and the readout.
+    f.processor->getParameter(kHQ).setValueNotifyingHost(0.0f);
+    f.tick();
+    EXPECT_FALSE(hq.getToggleState());
+    EXPECT_EQ(window.getParamLabel().getText(), "HQ: OFF");
+    f.processor->removeListener(&host);
 }
 
 TEST(EditorBinding, AlgorithmChangeSwapsPrefixesAndPlates)
 {
     EditorFixture f;
-    f.open();
+    auto& editor = f.open();
+    editor.addToDesktop(0); // screen readers reach what is on screen
+    editor.setVisible(true);
     auto& window = f.window();
     auto& menu = window.getAlgoMenu();
 
@@ -133,14 +225,19 @@ TEST(EditorBinding, AlgorithmChangeSwapsPrefixesAndPlates)
         int menuId, algorithm;
         const char *prefix1, *prefix2;
         resources::Plate plate1, plate2;
+        const char *name1, *name2;
     };
     const Case cases[] = {
-        {8, kShimmer, "PITCH A: ", "PITCH B: ", resources::Plate::pitchA, resources::Plate::pitchB},
-        {1, kRoom, "SIZE: ", "LF CUT: ", resources::Plate::size, resources::Plate::lfCut},
-        {11, kRoomB, "SIZE: ", "LF CUT: ", resources::Plate::size, resources::Plate::lfCut},
-        {9, kBode, "FREQ: ", "BAND MIX: ", resources::Plate::freq, resources::Plate::bandMix},
-        {10, kFormant, "FORMANT: ", "PEAK: ", resources::Plate::formant, resources::Plate::peak},
-        {5, kSpringy, "CHIRP: ", "LF CUT: ", resources::Plate::chirp, resources::Plate::lfCut},
+        {8, kShimmer, "PITCH A: ", "PITCH B: ", resources::Plate::pitchA, resources::Plate::pitchB, "Pitch A",
+         "Pitch B"},
+        {1, kRoom, "SIZE: ", "LF CUT: ", resources::Plate::size, resources::Plate::lfCut, "Size", "LF Cut"},
+        {11, kRoomB, "SIZE: ", "LF CUT: ", resources::Plate::size, resources::Plate::lfCut, "Size", "LF Cut"},
+        {9, kBode, "FREQ: ", "BAND MIX: ", resources::Plate::freq, resources::Plate::bandMix, "Frequency",
+         "Band Mix"},
+        {10, kFormant, "FORMANT: ", "PEAK: ", resources::Plate::formant, resources::Plate::peak, "Formant",
+         "Peak"},
+        {5, kSpringy, "CHIRP: ", "LF CUT: ", resources::Plate::chirp, resources::Plate::lfCut, "Chirp",
+         "LF Cut"},
     };
     HostRecorder host;
     f.processor->addListener(&host);
@@ -154,6 +251,11 @@ TEST(EditorBinding, AlgorithmChangeSwapsPrefixesAndPlates)
         EXPECT_EQ(window.getParam2Prefix(), c.prefix2);
         EXPECT_TRUE(window.getPlate(0).image == resources::plate(c.plate1));
         EXPECT_TRUE(window.getPlate(1).image == resources::plate(c.plate2));
+        // A screen reader names Param 1 and Param 2 as their plates do.
+        const auto title = [&](int knob)
+        { return window.getKnob(knob).getAccessibilityHandler()->getTitle(); };
+        EXPECT_EQ(title(kParam1Knob), c.name1);
+        EXPECT_EQ(title(kParam1Knob + 1), c.name2);
     }
     EXPECT_TRUE(f.modified());
     EXPECT_TRUE(host.of(kType).startsWith("b v e"));

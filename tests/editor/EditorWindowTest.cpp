@@ -214,6 +214,13 @@ TEST(EditorWindow, ScreenshotsAtEachSizeAndAlgorithm)
         const auto size = constrainToLimits({width, 0});
         editor.setSize(size.width, size.height);
         saveScreenshot(editor, "editor-" + juce::String(width));
+
+        // HQ's lamp and slide beside the display, switched on.
+        f.processor->getParameter(kHQ).setValueNotifyingHost(1.0f);
+        f.tick();
+        saveScreenshot(editor, "editor-hq-on-" + juce::String(width));
+        f.processor->getParameter(kHQ).setValueNotifyingHost(0.0f);
+        f.tick();
     }
 
     editor.setSize(975, 672);
@@ -246,6 +253,7 @@ TEST(EditorWindow, ControlsAreNamedAndFocusFollowsTheLayout)
         controls.push_back(&window.getKnob(i));
     for (int i = 0; i < kNumSwitches; ++i)
         controls.push_back(&window.getSwitch(i));
+    controls.push_back(&window.getHqSwitch());
 
     for (auto* control : controls)
     {
@@ -261,17 +269,18 @@ TEST(EditorWindow, ControlsAreNamedAndFocusFollowsTheLayout)
     EXPECT_EQ(knobHandler->getValueInterface()->getCurrentValueAsString(), "50 %");
 
     // Keyboard focus goes left to right, top to bottom: the logo menu, the preset bar, the
-    // algorithm, the knobs row by row, the switches.
+    // algorithm and HQ beside it, the knobs row by row, the switches.
     std::unique_ptr<juce::ComponentTraverser> traverser = window.createKeyboardFocusTraverser();
     std::vector<juce::Component*> order;
     for (auto* c = traverser->getDefaultComponent(&window); c != nullptr && order.size() < 40;
          c = traverser->getNextComponent(c))
         order.push_back(c);
 
-    std::vector<juce::Component*> expected{
-        &window.getLogoMenu(),           &window.getBarButton(kRandomise), &window.getBarButton(kReset),
-        &window.getBarButton(kPrevious), &window.getPresetMenu(),          &window.getBarButton(kNext),
-        &window.getBarButton(kSave),     &window.getBarButton(kDelete),    &window.getAlgoMenu()};
+    std::vector<juce::Component*> expected{&window.getLogoMenu(),        &window.getBarButton(kRandomise),
+                                           &window.getBarButton(kReset), &window.getBarButton(kPrevious),
+                                           &window.getPresetMenu(),      &window.getBarButton(kNext),
+                                           &window.getBarButton(kSave),  &window.getBarButton(kDelete),
+                                           &window.getAlgoMenu(),        &window.getHqSwitch()};
     for (int i = 0; i < kNumKnobs; ++i)
         expected.push_back(&window.getKnob(i));
     for (int i = 0; i < kNumSwitches; ++i)

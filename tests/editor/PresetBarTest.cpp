@@ -31,6 +31,19 @@ juce::StringArray popupLines(const juce::PopupMenu& menu)
     return lines;
 }
 
+/** The file browser inside the save dialog. */
+juce::FileBrowserComponent* browserIn(juce::Component& dialog)
+{
+    for (auto* child : dialog.getChildren())
+    {
+        if (auto* browser = dynamic_cast<juce::FileBrowserComponent*>(child))
+            return browser;
+        if (auto* deeper = browserIn(*child))
+            return deeper;
+    }
+    return nullptr;
+}
+
 struct PresetBar : EditorFixture
 {
     PresetBar()
@@ -160,18 +173,7 @@ TEST(PresetBar, SaveThroughTheDialog)
     f.click(kSave);
     auto* dialog = dynamic_cast<juce::FileChooserDialogBox*>(EditorFixture::modalComponent());
     ASSERT_NE(dialog, nullptr) << "the save dialog is open";
-    juce::FileBrowserComponent* browser = nullptr;
-    std::function<void(juce::Component&)> find = [&](juce::Component& c)
-    {
-        for (auto* child : c.getChildren())
-        {
-            if (auto* b = dynamic_cast<juce::FileBrowserComponent*>(child))
-                browser = b;
-            else
-                find(*child);
-        }
-    };
-    find(*dialog);
+    auto* browser = browserIn(*dialog);
     ASSERT_NE(browser, nullptr);
     browser->setFileName("My Hall");
     dialog->exitModalState(1);
@@ -184,6 +186,24 @@ TEST(PresetBar, SaveThroughTheDialog)
     EXPECT_FLOAT_EQ(f.value(kMix), edited);
     EXPECT_EQ(f.processor->loadedPresetPath, file.getFullPathName());
     EXPECT_TRUE(popupLines(f.presetMenu().buildMenu()).contains("My Hall ticked"));
+}
+
+TEST(PresetBar, SaveStartsInTheUserFolderAndMakesItOnAFreshInstall)
+{
+    PresetBar f;
+    const auto user = f.preset("User");
+    ASSERT_FALSE(user.exists()) << "a fresh install has no User folder";
+    ASSERT_EQ(juce::File(f.processor->getSettings().userPresetFolder), f.root.presetsFolder());
+
+    f.click(kSave);
+    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*>(EditorFixture::modalComponent());
+    ASSERT_NE(dialog, nullptr) << "the save dialog is open";
+    auto* browser = browserIn(*dialog);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(user.isDirectory());
+    EXPECT_EQ(browser->getRoot(), user);
+    dialog->exitModalState(0);
+    pumpMessages(50);
 }
 
 TEST(PresetBar, RevertAndDeleteAskFirst)

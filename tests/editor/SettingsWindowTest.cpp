@@ -2,6 +2,7 @@
 #include "SettingsWindowTestSupport.h"
 #include "editor/EditorLayout.h"
 #include "editor/KX_Kelvane_Window.h"
+#include "resources/Typefaces.h"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +338,100 @@ TEST(SettingsWindow, ClosesWithTheEditorWhateverIsOpenOnIt)
         EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
         EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopWindows - 1)
             << "the settings window and all that was open on it are gone";
+    }
+}
+
+TEST(SettingsWindow, OnOneGridNothingOverlapsLabelsFitAndLongPathsShowTheirEnd)
+{
+    for (const int width : {433, 650, 975})
+    {
+        SCOPED_TRACE(width);
+        SettingsWindowFixture f;
+        const auto size = editorlayout::constrainToLimits({width, 0});
+        f.editor->setSize(size.width, size.height);
+        f.openSettings();
+        auto& content = f.content();
+
+        // A long folder: its end, which tells it apart, is what the row shows.
+        const auto deep =
+            f.path("A folder with a rather long name/and another one inside it/Impulse Responses");
+        ASSERT_TRUE(deep.createDirectory());
+        f.row("IR:").chooseFolder(deep);
+        pump();
+
+        // Every control, where the window shows it.
+        struct Shown
+        {
+            juce::Component* control;
+            juce::Rectangle<int> area;
+        };
+        std::vector<Shown> shown;
+        std::function<void(juce::Component&)> collect = [&](juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (!child->isVisible())
+                    continue;
+                if (dynamic_cast<pathSetting*>(child) != nullptr)
+                    collect(*child);
+                else
+                    shown.push_back({child, content.getLocalArea(&parent, child->getBounds())});
+            }
+        };
+        collect(content);
+        ASSERT_GE(shown.size(), 18u); // 3 headings and the note, 4 x 3 in the rows, 3 switches, 2 buttons
+
+        for (size_t i = 0; i < shown.size(); ++i)
+        {
+            const auto& a = shown[i];
+            SCOPED_TRACE(a.control->getName() + " " + a.area.toString());
+            EXPECT_TRUE(content.getLocalBounds().reduced(8).contains(a.area));
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(a.area.intersects(shown[j].area)) << shown[j].area.toString();
+
+            // Texts fit their place on one line, without being squeezed.
+            if (auto* label = dynamic_cast<juce::Label*>(a.control))
+            {
+                const auto font = label->getLookAndFeel().getLabelFont(*label);
+                EXPECT_LE(font.getStringWidthFloat(label->getText()), static_cast<float>(a.area.getWidth()))
+                    << label->getText();
+                EXPECT_LE(font.getHeight(), static_cast<float>(a.area.getHeight()));
+            }
+            else if (auto* toggle = dynamic_cast<juce::ToggleButton*>(a.control))
+            {
+                const auto font = juce::Font(resources::regularTypeface()).withHeight(15.0f);
+                EXPECT_LE(font.getStringWidthFloat(toggle->getButtonText()) + 28.0f,
+                          static_cast<float>(a.area.getWidth()));
+            }
+            else if (auto* button = dynamic_cast<juce::TextButton*>(a.control))
+            {
+                const auto font = button->getLookAndFeel().getTextButtonFont(*button, button->getHeight());
+                EXPECT_LE(font.getStringWidthFloat(button->getButtonText()) + 8.0f,
+                          static_cast<float>(a.area.getWidth()));
+            }
+        }
+
+        // The rows' names end at one edge and their fields start at one column.
+        juce::Array<int> labelEnds, fieldStarts;
+        for (auto* row : f.rows())
+        {
+            labelEnds.addIfNotAlreadyThere(
+                content.getLocalArea(row, row->getNameLabel().getBounds()).getRight());
+            fieldStarts.addIfNotAlreadyThere(
+                content.getLocalArea(row, row->getPathEditor().getBounds()).getX());
+        }
+        EXPECT_EQ(labelEnds.size(), 1);
+        EXPECT_EQ(fieldStarts.size(), 1);
+
+        const auto& field = f.row("IR:").getPathEditor();
+        const auto text = field.getText();
+        ASSERT_EQ(text, folderPath(deep));
+        const int middle = field.getHeight() / 2;
+        EXPECT_GE(field.getTextIndexAt(field.getWidth() - 14, middle), text.length() - 2) << "the end shows";
+        EXPECT_GT(field.getTextIndexAt(14, middle), 0) << "the start has made room for it";
+
+        EXPECT_TRUE(saveScreenshot(f.settingsWindow().getDocumentWindow(),
+                                   "settings-window-editor-" + juce::String(width), "dialogs"));
     }
 }
 

@@ -127,9 +127,10 @@ inline bool cancelBrowser()
 }
 
 /** Saves a snapshot of `component` as a PNG in the screenshots folder. */
-inline bool saveScreenshot(juce::Component& component, const juce::String& name)
+inline bool saveScreenshot(juce::Component& component, const juce::String& name,
+                           const juce::String& subFolder = "settings")
 {
-    const auto folder = juce::File(KELVANE_SCREENSHOT_DIR).getChildFile("settings");
+    const auto folder = juce::File(KELVANE_SCREENSHOT_DIR).getChildFile(subFolder);
     folder.createDirectory();
     const auto file = folder.getChildFile(name + ".png");
     file.deleteFile();

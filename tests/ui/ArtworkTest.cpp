@@ -95,16 +95,17 @@ constexpr std::array<PlateCase, 11> plates{{
 struct SwitchCase
 {
     SwitchArt art;
-    int x; // where the window places it, at y 648
+    int x, y; // where the window places it
     const char* name;
+    int width = 142, height = 228;
 };
 
-constexpr std::array<SwitchCase, 3> switches{{
-    {SwitchArt::active, 118, "active"},
-    {SwitchArt::freeze, 582, "freeze"},
-    {SwitchArt::limiter, 1046, "limiter"},
+constexpr std::array<SwitchCase, 4> switches{{
+    {SwitchArt::active, 118, 648, "active"},
+    {SwitchArt::freeze, 582, 648, "freeze"},
+    {SwitchArt::limiter, 1046, 648, "limiter"},
+    {SwitchArt::hq, 276, 156, "hq", 200, 70},
 }};
-constexpr int switchY = 648;
 
 TEST(Artwork, EveryImageHasItsSizeAndTheStripItsFrames)
 {
@@ -119,8 +120,8 @@ TEST(Artwork, EveryImageHasItsSizeAndTheStripItsFrames)
                             {"about logo", aboutLogo(), 165, 32}};
     for (const auto& s : switches)
         for (bool on : {false, true})
-            cases.push_back(
-                {juce::String("switch ") + s.name + (on ? " on" : " off"), switchImage(s.art, on), 142, 228});
+            cases.push_back({juce::String("switch ") + s.name + (on ? " on" : " off"), switchImage(s.art, on),
+                             s.width, s.height});
     for (const auto& p : plates)
         cases.push_back({juce::String("plate ") + p.caption, plate(p.plate), p.width, 37});
 
@@ -206,7 +207,7 @@ TEST(Artwork, SwitchesAreLitWhenOnAndChangeShapeNotOnlyColour)
                 for (int x = 0; x < whole.getWidth(); ++x)
                     if (x == 0 || y == 0 || x == whole.getWidth() - 1 || y == whole.getHeight() - 1)
                     {
-                        const auto a = pixelAt(image, x, y), b = pixelAt(panel, s.x + x, switchY + y);
+                        const auto a = pixelAt(image, x, y), b = pixelAt(panel, s.x + x, s.y + y);
                         ASSERT_NEAR(a.luminance(), b.luminance(), 0.02f) << "x " << x << " y " << y;
                     }
     }
@@ -454,7 +455,9 @@ juce::Image composite(const Scene& scene)
         g.drawImage(strip, knob.x, knob.y, knobWidth, knobHeight, 0, scene.knobFrame * knobHeight, knobWidth,
                     knobHeight);
     for (size_t i = 0; i < switches.size(); ++i)
-        g.drawImageAt(switchImage(switches[i].art, scene.switchesOn[i]), switches[i].x, switchY);
+        g.drawImageAt(switchImage(switches[i].art,
+                                  i < scene.switchesOn.size() ? scene.switchesOn[i] : scene.switchesOn[0]),
+                      switches[i].x, switches[i].y);
     g.drawImageAt(plate(scene.plate1), 782, 556);
     g.drawImageAt(plate(scene.plate2), 972, 556);
     auto mark = logo();

@@ -6,6 +6,7 @@
 #include "resources/Typefaces.h"
 #include "ui/HelpBubble.h"
 #include "ui/KX_ResizableCornerComponent.h"
+#include "ui/LookAndFeelDrawing.h"
 
 namespace tessmark::test
 {
@@ -193,7 +194,8 @@ TEST_F(LookAndFeelTest, MenuRows)
         EXPECT_EQ(plain.getPixelAt(100, 3).getARGB(), 0xffececec);
         EXPECT_EQ(plain.getPixelAt(1, 20).getAlpha(), 0);
     }
-    // The menu font (34) is held to the row: a 40-unit row draws text no taller than 40 / 1.3.
+    // The menu font (40, 13 px at the smallest editor) is held to the row: a 40-unit row draws text no
+    // taller than 40 / 1.3.
     {
         const auto inked = [](const juce::Image& row)
         {
@@ -210,7 +212,8 @@ TEST_F(LookAndFeelTest, MenuRows)
         const auto small = inked(drawRow(mainLookAndFeel, 400, 40, false, false, false, "Hg"));
         const auto large = inked(drawRow(mainLookAndFeel, 400, 80, false, false, false, "Hg"));
         EXPECT_LT(small, large);
-        EXPECT_NEAR(static_cast<float>(small) / static_cast<float>(large), (40.0f / 1.3f) / 34.0f, 0.08f);
+        EXPECT_NEAR(static_cast<float>(small) / static_cast<float>(large),
+                    (40.0f / 1.3f) / lookandfeel::kMenuFontHeight, 0.08f);
     }
 }
 

@@ -5,6 +5,7 @@
 // The build runs it and embeds the files; run it by hand to look at them.
 
 #include "Background.h"
+#include "HqSwitch.h"
 #include "Icon.h"
 #include "KnobStrip.h"
 #include "Logo.h"
@@ -70,6 +71,9 @@ bool writeArtSet(const juce::File& dir)
             const auto name = juce::String("switch_") + switches[i].name + (on ? "_on.png" : "_off.png");
             ok &= writePng(dir.getChildFile(name), drawSwitch(background, i, switches[i].caption, on));
         }
+    for (bool on : {false, true})
+        ok &= writePng(dir.getChildFile(on ? "switch_hq_on.png" : "switch_hq_off.png"),
+                       drawHqSwitch(background, on));
     for (const auto& plate : plates)
         ok &= writePng(
             dir.getChildFile(plate.file),

@@ -48,6 +48,9 @@ inline constexpr int switchHeight = 228;
 inline constexpr std::array<int, 3> switchX{118, 582, 1046}; // y 648
 inline constexpr int switchY = 648;
 
+/** The HQ switch, right above the display's right end, in the band under the group's title. */
+inline const juce::Rectangle<int> hqSwitch{276, 156, 200, 70};
+
 inline const juce::Rectangle<int> param1Plate{782, 556, 121, 37};
 inline const juce::Rectangle<int> param2Plate{972, 556, 120, 37};
 
