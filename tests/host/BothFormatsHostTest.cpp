@@ -1,5 +1,5 @@
 #include "HostedInstance.h"
-#include "NewsOffHome.h"
+#include "ScratchHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,32 +13,6 @@ namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
-
-/** JUCE's LV2 host finds bundles under ~/.lv2 and the plug-in keeps its settings under the user's
-    folders: HOME points at a scratch folder holding a copy of the built LV2 bundle. */
-class ScratchHomeWithLv2
-{
-public:
-    ScratchHomeWithLv2() : previous(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
-    {
-        folder.createDirectory();
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        tessmark::test::switchNewsOffIn(folder);
-        folder.getChildFile(".lv2").createDirectory();
-        copied = juce::File(KELVANE_LV2_BUNDLE).copyDirectoryTo(folder.getChildFile(".lv2/Kelvane.lv2"));
-    }
-    ~ScratchHomeWithLv2()
-    {
-        setenv("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    bool copied = false;
-
-private:
-    juce::String previous;
-    juce::File folder = juce::File::createTempFile("kelvane-home");
-};
 
 std::unique_ptr<juce::AudioPluginInstance> prepared(juce::AudioPluginFormat& format, const juce::String& file)
 {
@@ -73,7 +47,7 @@ void expectFiniteAudio(juce::AudioPluginInstance& instance)
     run on, keep pointers into, or tear down the other's, whichever comes first and whichever goes. */
 void runBothFormats(bool vst3First)
 {
-    ScratchHomeWithLv2 home;
+    tessmark::test::ScratchHome home(KELVANE_LV2_BUNDLE);
     ASSERT_TRUE(home.copied);
     juce::VST3PluginFormat vst3;
     juce::LV2PluginFormat lv2;
