@@ -1,6 +1,7 @@
 #include "editor/KelvaneAudioProcessorEditor.h"
 
 #include "core/KelvaneAudioProcessor.h"
+#include "editor/NativeParentSize.h"
 #include "editor/WindowManagerAtoms.h"
 #include "resources/Artwork.h"
 #include "resources/Typefaces.h"
@@ -13,6 +14,9 @@ using namespace editorlayout;
 
 namespace
 {
+/** How long a host has to follow the editor's request for its size. */
+constexpr int kHostAnswerWaitMs = 300;
+
 bool operator==(Size a, Size b)
 {
     return a.width == b.width && a.height == b.height;
@@ -139,7 +143,13 @@ void KelvaneAudioProcessorEditor::handleAsyncUpdate()
     auto* frame = getParentComponent();
     if (frame == nullptr)
         return;
-    const auto area = getLocalArea(frame, frame->getLocalBounds());
+    // The host's own window tells what it gives: the frame shrinks to whatever the editor asks for,
+    // whether the host follows or not.
+    auto hostArea = frame->getLocalBounds();
+    if (auto* peer = frame->getPeer())
+        if (const auto native = nativeParentArea(*frame))
+            hostArea = (native->toFloat() / static_cast<float>(peer->getPlatformScaleFactor())).toNearestInt();
+    const auto area = getLocalArea(frame, hostArea);
     const Size offered{area.getWidth(), area.getHeight()};
     if (offered == Size{getWidth(), getHeight()})
     {
@@ -150,8 +160,8 @@ void KelvaneAudioProcessorEditor::handleAsyncUpdate()
         return;
 
     // The wrapper passes a size on to the host only when the editor changes by itself. So take the
-    // host's size and then ask for the size that fits in it; a host that keeps its size (a window the
-    // user dragged) gets it filled, the panel fitted in, and is not asked again.
+    // host's size, then ask once for the size that fits in it, and look again a little later: a host
+    // that kept its size (a window the user dragged) gets it filled, the panel fitted in.
     const bool askedBefore = offered == hostSizeAnswered;
     hostSizeAnswered = offered;
     setSize(offered.width, offered.height);
@@ -159,6 +169,13 @@ void KelvaneAudioProcessorEditor::handleAsyncUpdate()
     {
         const auto wanted = fitWithinLimits(offered);
         setSize(wanted.width, wanted.height);
+        juce::Component::SafePointer<KelvaneAudioProcessorEditor> safe(this);
+        juce::Timer::callAfterDelay(kHostAnswerWaitMs,
+                                    [safe]
+                                    {
+                                        if (auto* editor = safe.getComponent())
+                                            editor->triggerAsyncUpdate();
+                                    });
     }
 }
 

@@ -30,41 +30,63 @@ FT_Library library()
     return instance.handle;
 }
 
-/** Font units to the typeface's units (ascent plus descent is 1), y downwards. */
+/** Font units to the typeface's units (ascent plus descent is 1), y downwards. FreeType ends each
+    contour with a line back to its start; that line is left to closeSubPath, as JUCE's own faces do. */
 struct OutlineSink
 {
     juce::Path& path;
     float scale;
+    juce::Point<float> start;
+    bool lineWaiting = false;
+    juce::Point<float> lineEnd;
 
     juce::Point<float> point(const FT_Vector* v) const
     {
         return {static_cast<float>(v->x) * scale, -static_cast<float>(v->y) * scale};
+    }
+    void drawWaitingLine()
+    {
+        if (lineWaiting)
+            path.lineTo(lineEnd);
+        lineWaiting = false;
+    }
+    void closeContour()
+    {
+        if (lineWaiting && lineEnd != start)
+            path.lineTo(lineEnd);
+        lineWaiting = false;
+        if (!path.isEmpty())
+            path.closeSubPath();
     }
     static OutlineSink& of(void* user) { return *static_cast<OutlineSink*>(user); }
 
     static int moveTo(const FT_Vector* to, void* user)
     {
         auto& sink = of(user);
-        if (!sink.path.isEmpty())
-            sink.path.closeSubPath();
-        sink.path.startNewSubPath(sink.point(to));
+        sink.closeContour();
+        sink.start = sink.point(to);
+        sink.path.startNewSubPath(sink.start);
         return 0;
     }
     static int lineTo(const FT_Vector* to, void* user)
     {
         auto& sink = of(user);
-        sink.path.lineTo(sink.point(to));
+        sink.drawWaitingLine();
+        sink.lineWaiting = true;
+        sink.lineEnd = sink.point(to);
         return 0;
     }
     static int conicTo(const FT_Vector* control, const FT_Vector* to, void* user)
     {
         auto& sink = of(user);
+        sink.drawWaitingLine();
         sink.path.quadraticTo(sink.point(control), sink.point(to));
         return 0;
     }
     static int cubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
     {
         auto& sink = of(user);
+        sink.drawWaitingLine();
         sink.path.cubicTo(sink.point(control1), sink.point(control2), sink.point(to));
         return 0;
     }
@@ -116,13 +138,12 @@ bool EmbeddedTypeface::loadGlyphIfPossible(juce::juce_wchar character)
 
     const float scale = 1.0f / static_cast<float>(f->ascender - f->descender);
     juce::Path shape;
-    OutlineSink sink{shape, scale};
+    OutlineSink sink{shape, scale, {}, false, {}};
     const FT_Outline_Funcs funcs{&OutlineSink::moveTo, &OutlineSink::lineTo, &OutlineSink::conicTo,
                                  &OutlineSink::cubicTo, 0, 0};
     if (FT_Outline_Decompose(&f->glyph->outline, &funcs, &sink) != 0)
         return false;
-    if (!shape.isEmpty())
-        shape.closeSubPath();
+    sink.closeContour();
     // The embedded files carry their kerning, if any, in OpenType tables that FreeType's kerning call
     // does not read, so, as with JUCE's own faces from these files, there is none to add.
     addGlyph(character, shape, static_cast<float>(f->glyph->metrics.horiAdvance) * scale);

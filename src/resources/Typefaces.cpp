@@ -46,10 +46,8 @@ juce::Typeface::Ptr iconTypeface()
 void useEmbeddedFacesAsDefaults()
 {
     // JUCE resolves every font that names no family of its own through the default look and feel,
-    // whichever look and feel the component has.
-    auto& defaults = juce::LookAndFeel::getDefaultLookAndFeel();
-    if (defaults.getTypefaceForFont(juce::Font()) != regularTypeface())
-        defaults.setDefaultSansSerifTypeface(regularTypeface());
+    // whichever look and feel the component has. Setting the same face again costs nothing.
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface(regularTypeface());
 }
 
 } // namespace tessmark::resources
