@@ -26,7 +26,7 @@ bool operator==(Size a, Size b)
 KelvaneAudioProcessorEditor::KelvaneAudioProcessorEditor(KelvaneAudioProcessor& p)
     : juce::AudioProcessorEditor(p), owner(p), backgroundImage(resources::background())
 {
-    // Before the first window of this plug-in's JUCE opens the display.
+    // Before a program that builds the editor itself opens the display (the plug-in did it on loading).
     internWindowManagerAtoms();
     // Before the first text is measured: nothing then looks for a system font.
     resources::useEmbeddedFacesAsDefaults();

@@ -1,5 +1,5 @@
 // The built VST3's editor and every kind of window it opens (menus, a help bubble, an alert, the save
-// dialog, the settings window), in a host process that does nothing for a server without a window
+// dialog; the settings window is made with the editor), in a host process that does nothing for a server without a window
 // manager: unlike the other window tests, this program carries no code that creates the window
 // manager's atoms, and, not being a JUCE application, it leaves Xlib's default error handler in
 // place, which ends the process on the first X error. Run it under a plain `xvfb-run -a`.
@@ -77,12 +77,18 @@ TEST(EditorOnBareXServer, EveryWindowOpensAndClosesWithoutTheWindowManagersAtoms
         {"a knob's lock menu", {kKnobs[0].x, kKnobs[0].y, 107, 103}, 3},
         {"delete's question", {983, 14, 54, 54}, 1},
     };
+    const auto editorArea = editor->getScreenBounds();
+    const auto drawn = [&] {
+        return x.checksum(editorArea.getX(), editorArea.getY(), editorArea.getWidth(), editorArea.getHeight());
+    };
+    const auto asShown = drawn();
     for (const auto& menu : menus)
     {
         SCOPED_TRACE(menu.what);
         click(x, onScreen(*editor, menu.where), menu.button);
         pump(600);
-        EXPECT_GT(x.countShownWindows(), withEditor) << "it opened";
+        // A window of its own, or, for a menu inside the editor's window, a change there.
+        EXPECT_TRUE(x.countShownWindows() > withEditor || drawn() != asShown) << "it opened";
         x.pressKey(x.escape);
         pump(600);
         EXPECT_EQ(x.countShownWindows(), withEditor) << "it closed";
@@ -102,16 +108,10 @@ TEST(EditorOnBareXServer, EveryWindowOpensAndClosesWithoutTheWindowManagersAtoms
     EXPECT_GT(x.countShownWindows(), withEditor) << "the save dialog opened";
     x.pressKey(x.escape);
     pump(600);
-    const int afterSave = x.countShownWindows();
+    EXPECT_EQ(x.countShownWindows(), withEditor) << "the save dialog closed";
 
-    // The settings window, from the logo menu by the keyboard: the fifth entry.
-    click(x, onScreen(*editor, kLogoMenu));
-    pump(600);
-    for (int i = 0; i < 5; ++i)
-        x.pressKey(x.down);
-    x.pressKey(x.enter);
-    pump(800);
-    EXPECT_GT(x.countShownWindows(), afterSave) << "the settings window opened";
+    // The settings window's native window is made, hidden, with the editor (where JUCE first reads a
+    // window's WM_STATE), so opening the editor above already covered it.
 
     // Everything goes with the editor.
     editor.reset();

@@ -1,6 +1,7 @@
 #include "ScreenUser.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 namespace tessmark::test
@@ -66,6 +67,22 @@ int ScreenUser::countShownWindows()
     return shown;
 }
 
+unsigned long long ScreenUser::checksum(int x, int y, int width, int height)
+{
+    auto* display = connection->display;
+    XSync(display, False);
+    auto* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned int>(width),
+                            static_cast<unsigned int>(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    unsigned long long sum = 0;
+    for (int row = 0; row < height; row += 2)
+        for (int column = 0; column < width; column += 2)
+            sum = sum * 31 + XGetPixel(image, column, row);
+    XDestroyImage(image);
+    return sum;
+}
+
 void ScreenUser::moveTo(int x, int y)
 {
     connection->motion(connection->display, -1, x, y, 0);
@@ -89,3 +106,4 @@ void ScreenUser::pressKey(unsigned long keysym)
 }
 
 } // namespace tessmark::test
+

@@ -21,11 +21,16 @@ public:
     /** Top-level windows that are shown, whoever made them (pop-ups included). */
     int countShownWindows();
 
+    /** A sum over the pixels of an area of the screen, to tell whether what is drawn there changed
+        (a menu the editor opens inside its own window makes no new window). */
+    unsigned long long checksum(int x, int y, int width, int height);
+
     void moveTo(int x, int y);
     void click(int x, int y, unsigned int button = 1);
     void pressKey(unsigned long keysym);
 
-    static constexpr unsigned long escape = 0xff1b, enter = 0xff0d, down = 0xff54;
+
+    static constexpr unsigned long escape = 0xff1b;
 
 private:
     struct Connection;
