@@ -1,7 +1,6 @@
 #include "editor/KelvaneAudioProcessorEditor.h"
 
 #include "core/KelvaneAudioProcessor.h"
-#include "editor/NativeParentSize.h"
 #include "editor/WindowManagerAtoms.h"
 #include "resources/Artwork.h"
 #include "resources/Typefaces.h"
@@ -14,9 +13,6 @@ using namespace editorlayout;
 
 namespace
 {
-/** How long a host has to follow the editor's request for its size. */
-constexpr int kHostAnswerWaitMs = 300;
-
 bool operator==(Size a, Size b)
 {
     return a.width == b.width && a.height == b.height;
@@ -143,13 +139,7 @@ void KelvaneAudioProcessorEditor::handleAsyncUpdate()
     auto* frame = getParentComponent();
     if (frame == nullptr)
         return;
-    // The host's own window tells what it gives: the frame shrinks to whatever the editor asks for,
-    // whether the host follows or not.
-    auto hostArea = frame->getLocalBounds();
-    if (auto* peer = frame->getPeer())
-        if (const auto native = nativeParentArea(*frame))
-            hostArea = (native->toFloat() / static_cast<float>(peer->getPlatformScaleFactor())).toNearestInt();
-    const auto area = getLocalArea(frame, hostArea);
+    const auto area = getLocalArea(frame, frame->getLocalBounds());
     const Size offered{area.getWidth(), area.getHeight()};
     if (offered == Size{getWidth(), getHeight()})
     {
@@ -159,9 +149,9 @@ void KelvaneAudioProcessorEditor::handleAsyncUpdate()
     if (offered.width <= 0 || offered.height <= 0)
         return;
 
-    // The wrapper passes a size on to the host only when the editor changes by itself. So take the
-    // host's size, then ask once for the size that fits in it, and look again a little later: a host
-    // that kept its size (a window the user dragged) gets it filled, the panel fitted in.
+    // The wrapper passes a size on to the host only when the editor changes by itself: take the
+    // host's size, then ask for the size that fits in it. A host that gives the same size again
+    // after that keeps it: it gets it filled, the panel fitted in.
     const bool askedBefore = offered == hostSizeAnswered;
     hostSizeAnswered = offered;
     setSize(offered.width, offered.height);
@@ -169,13 +159,6 @@ void KelvaneAudioProcessorEditor::handleAsyncUpdate()
     {
         const auto wanted = fitWithinLimits(offered);
         setSize(wanted.width, wanted.height);
-        juce::Component::SafePointer<KelvaneAudioProcessorEditor> safe(this);
-        juce::Timer::callAfterDelay(kHostAnswerWaitMs,
-                                    [safe]
-                                    {
-                                        if (auto* editor = safe.getComponent())
-                                            editor->triggerAsyncUpdate();
-                                    });
     }
 }
 

@@ -137,6 +137,8 @@ TEST(EditorInHost, HostResizesEndAtTheEditorsSizesInBothFormats)
         {
             SCOPED_TRACE(juce::String(resize.width) + " x " + juce::String(resize.height));
             editor->setSize(resize.width, resize.height);
+            // The LV2 editor's answer comes from the plug-in's own message loop, which the host drives.
+            pump(asVst3 ? 0 : 500);
             const auto bounds = settledBounds(*editor);
             EXPECT_EQ(bounds.getWidth(), resize.expectedWidth);
             EXPECT_EQ(bounds.getHeight(), resize.expectedHeight);
