@@ -49,7 +49,8 @@ constexpr Size fitWithinLimits(Size area)
 {
     const long long widthForHeight =
         static_cast<long long>(area.height) * kDefaultSize.width / kDefaultSize.height;
-    return constrainToLimits({static_cast<int>(area.width < widthForHeight ? area.width : widthForHeight), 0});
+    return constrainToLimits(
+        {static_cast<int>(area.width < widthForHeight ? area.width : widthForHeight), 0});
 }
 
 constexpr juce::uint32 kColourDark = 0xff313030;

@@ -20,15 +20,18 @@ EditorSizeConstrainer::EditorSizeConstrainer()
     setFixedAspectRatio(kExactRatio * (1.0 + kWrapperRatioMargin));
 }
 
-void EditorSizeConstrainer::checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
-                                        const juce::Rectangle<int>&, bool isStretchingTop, bool isStretchingLeft,
-                                        bool isStretchingBottom, bool isStretchingRight)
+void EditorSizeConstrainer::checkBounds(juce::Rectangle<int>& bounds,
+                                        const juce::Rectangle<int>& previousBounds,
+                                        const juce::Rectangle<int>&, bool isStretchingTop,
+                                        bool isStretchingLeft, bool isStretchingBottom,
+                                        bool isStretchingRight)
 {
     // An edge dragged alone leads; a corner, or a host's request, gets the largest size that fits
     // inside it.
     const bool vertical = isStretchingTop || isStretchingBottom;
     const bool horizontal = isStretchingLeft || isStretchingRight;
-    const auto size = vertical && !horizontal   ? fitWithinLimits({std::numeric_limits<int>::max(), bounds.getHeight()})
+    const auto size = vertical && !horizontal
+                          ? fitWithinLimits({std::numeric_limits<int>::max(), bounds.getHeight()})
                       : horizontal && !vertical ? constrainToLimits({bounds.getWidth(), 0})
                                                 : fitWithinLimits({bounds.getWidth(), bounds.getHeight()});
 

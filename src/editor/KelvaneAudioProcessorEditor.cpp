@@ -82,17 +82,18 @@ void KelvaneAudioProcessorEditor::paint(juce::Graphics& g)
         const int right = static_cast<int>(std::floor(p.getRight())) - 1;
         g.drawImage(backgroundImage, 0, top, static_cast<int>(std::ceil(p.getX())) + 1, height, 0, 0, 1,
                     kBaseHeight);
-        g.drawImage(backgroundImage, right, top, getWidth() - right, height, kBaseWidth - 1, 0, 1, kBaseHeight);
+        g.drawImage(backgroundImage, right, top, getWidth() - right, height, kBaseWidth - 1, 0, 1,
+                    kBaseHeight);
     }
     if (p.getY() > 0.0f)
     {
         const int left = juce::roundToInt(p.getX());
         const int width = juce::roundToInt(p.getWidth());
         const int bottom = static_cast<int>(std::floor(p.getBottom())) - 1;
-        g.drawImage(backgroundImage, left, 0, width, static_cast<int>(std::ceil(p.getY())) + 1, 0, 0, kBaseWidth,
-                    1);
-        g.drawImage(backgroundImage, left, bottom, width, getHeight() - bottom, 0, kBaseHeight - 1, kBaseWidth,
-                    1);
+        g.drawImage(backgroundImage, left, 0, width, static_cast<int>(std::ceil(p.getY())) + 1, 0, 0,
+                    kBaseWidth, 1);
+        g.drawImage(backgroundImage, left, bottom, width, getHeight() - bottom, 0, kBaseHeight - 1,
+                    kBaseWidth, 1);
     }
 }
 
@@ -108,7 +109,8 @@ void KelvaneAudioProcessorEditor::resized()
     float scale = width / static_cast<float>(kBaseWidth);
     if (std::abs(height - static_cast<float>(kBaseHeight) * scale) >= 1.0f)
         scale = std::min(scale, height / static_cast<float>(kBaseHeight));
-    panelArea = juce::Rectangle<float>(static_cast<float>(kBaseWidth) * scale, static_cast<float>(kBaseHeight) * scale)
+    panelArea = juce::Rectangle<float>(static_cast<float>(kBaseWidth) * scale,
+                                       static_cast<float>(kBaseHeight) * scale)
                     .withCentre({width * 0.5f, height * 0.5f});
     if (panelArea.getWidth() >= width - 1.0f && panelArea.getHeight() >= height - 1.0f)
         panelArea.setPosition(0.0f, 0.0f);

@@ -30,9 +30,9 @@ public:
         // Every atom JUCE looks up without creating when it opens the display: it sets WM_PROTOCOLS
         // (listing the three protocols) on every window, reads WM_STATE whenever it asks whether a
         // window is shown, and uses the others for window types, states and minimising.
-        for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                 "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                 "_NET_WM_STATE_HIDDEN"})
+        for (const char* name :
+             {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
             intern(display, name, 0);
         flush(display, 0);
     }

@@ -105,9 +105,8 @@ struct EmbeddedTypeface::Face
 
 EmbeddedTypeface::EmbeddedTypeface(const void* data, size_t size) : face(std::make_unique<Face>())
 {
-    if (library() == nullptr ||
-        FT_New_Memory_Face(library(), static_cast<const FT_Byte*>(data), static_cast<FT_Long>(size), 0,
-                           &face->handle) != 0)
+    if (library() == nullptr || FT_New_Memory_Face(library(), static_cast<const FT_Byte*>(data),
+                                                   static_cast<FT_Long>(size), 0, &face->handle) != 0)
     {
         face->handle = nullptr;
         return;
@@ -116,8 +115,8 @@ EmbeddedTypeface::EmbeddedTypeface(const void* data, size_t size) : face(std::ma
     if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) != 0 && f->num_charmaps > 0)
         FT_Set_Charmap(f, f->charmaps[0]);
     const auto height = static_cast<float>(f->ascender - f->descender);
-    setCharacteristics(f->family_name, f->style_name, height > 0.0f ? static_cast<float>(f->ascender) / height : 0.8f,
-                       L' ');
+    setCharacteristics(f->family_name, f->style_name,
+                       height > 0.0f ? static_cast<float>(f->ascender) / height : 0.8f, L' ');
 }
 
 EmbeddedTypeface::~EmbeddedTypeface() = default;
@@ -132,15 +131,17 @@ bool EmbeddedTypeface::loadGlyphIfPossible(juce::juce_wchar character)
     const auto glyph = FT_Get_Char_Index(f, static_cast<FT_ULong>(character));
     if (glyph == 0 && character != L' ')
         return false;
-    if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) != 0 ||
+    if (FT_Load_Glyph(f, glyph,
+                      FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) !=
+            0 ||
         f->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return false;
 
     const float scale = 1.0f / static_cast<float>(f->ascender - f->descender);
     juce::Path shape;
     OutlineSink sink{shape, scale, {}, false, {}};
-    const FT_Outline_Funcs funcs{&OutlineSink::moveTo, &OutlineSink::lineTo, &OutlineSink::conicTo,
-                                 &OutlineSink::cubicTo, 0, 0};
+    const FT_Outline_Funcs funcs{
+        &OutlineSink::moveTo, &OutlineSink::lineTo, &OutlineSink::conicTo, &OutlineSink::cubicTo, 0, 0};
     if (FT_Outline_Decompose(&f->glyph->outline, &funcs, &sink) != 0)
         return false;
     sink.closeContour();

@@ -159,8 +159,11 @@ TEST(EditorWindow, ASizeAHostImposesGetsTheWholePanelFittedAndCentred)
 
         // Nothing of the host shows: every edge pixel is drawn, by the panel or the bands beside it.
         const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
-        for (const auto& pixel : {juce::Point<int>(0, 0), {size.width - 1, 0}, {0, size.height - 1},
-                                  {size.width - 1, size.height - 1}, {1, size.height / 2},
+        for (const auto& pixel : {juce::Point<int>(0, 0),
+                                  {size.width - 1, 0},
+                                  {0, size.height - 1},
+                                  {size.width - 1, size.height - 1},
+                                  {1, size.height / 2},
                                   {size.width / 2, size.height - 1}})
             EXPECT_EQ(image.getPixelAt(pixel.x, pixel.y).getAlpha(), 255) << pixel.toString();
         saveScreenshot(editor, "host-imposed-" + name);

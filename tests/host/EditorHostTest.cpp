@@ -117,8 +117,8 @@ TEST(EditorInHost, HostResizesEndAtTheEditorsSizesInBothFormats)
         int width, height, expectedWidth, expectedHeight;
     };
     // JUCE's LV2 host probes from 16 x 16 up to 4096 x 4096.
-    const Resize resizes[] = {{800, 600, 800, 552}, {5000, 5000, 975, 672}, {16, 16, 433, 298},
-                              {4096, 4096, 975, 672}, {433, 298, 433, 298}, {650, 448, 650, 448}};
+    const Resize resizes[] = {{800, 600, 800, 552},   {5000, 5000, 975, 672}, {16, 16, 433, 298},
+                              {4096, 4096, 975, 672}, {433, 298, 433, 298},   {650, 448, 650, 448}};
 
     for (const bool asVst3 : {true, false})
     {

@@ -1,8 +1,8 @@
 // The built VST3's editor and every kind of window it opens (menus, a help bubble, an alert, the save
-// dialog; the settings window is made with the editor), in a host process that does nothing for a server without a window
-// manager: unlike the other window tests, this program carries no code that creates the window
-// manager's atoms, and, not being a JUCE application, it leaves Xlib's default error handler in
-// place, which ends the process on the first X error. Run it under a plain `xvfb-run -a`.
+// dialog; the settings window is made with the editor), in a host process that does nothing for a server
+// without a window manager: unlike the other window tests, this program carries no code that creates the
+// window manager's atoms, and, not being a JUCE application, it leaves Xlib's default error handler in place,
+// which ends the process on the first X error. Run it under a plain `xvfb-run -a`.
 #include "../HostedInstance.h"
 #include "../ScratchHome.h"
 #include "ScreenUser.h"
@@ -49,7 +49,9 @@ TEST(EditorOnBareXServer, EveryWindowOpensAndClosesWithoutTheWindowManagersAtoms
     tessmark::test::ScratchHome home;
     // A preset file to delete (Delete asks first), loaded by the new instance as its initial preset.
     const auto presets = home.getFolder().getChildFile("Documents/Tessmark/Presets/Kelvane");
-    ASSERT_TRUE(juce::File(KELVANE_PRESET_DIR).getChildFile("00 Init").copyDirectoryTo(presets.getChildFile("00 Init")));
+    ASSERT_TRUE(juce::File(KELVANE_PRESET_DIR)
+                    .getChildFile("00 Init")
+                    .copyDirectoryTo(presets.getChildFile("00 Init")));
 
     juce::VST3PluginFormat format;
     auto instance = tessmark::test::loadStereoPrepared(format, KELVANE_VST3_BUNDLE, 48000.0, 256);
@@ -72,14 +74,17 @@ TEST(EditorOnBareXServer, EveryWindowOpensAndClosesWithoutTheWindowManagersAtoms
     };
     const Popup menus[] = {
         {"logo menu", kLogoMenu, 1},
-        {"preset menu", {kBaseWidth / 2 - kPresetMenuWidth / 2, kPresetMenuY, kPresetMenuWidth, kPresetMenuHeight}, 1},
+        {"preset menu",
+         {kBaseWidth / 2 - kPresetMenuWidth / 2, kPresetMenuY, kPresetMenuWidth, kPresetMenuHeight},
+         1},
         {"algorithm menu", kAlgoMenu, 1},
         {"a knob's lock menu", {kKnobs[0].x, kKnobs[0].y, 107, 103}, 3},
         {"delete's question", {983, 14, 54, 54}, 1},
     };
     const auto editorArea = editor->getScreenBounds();
     const auto drawn = [&] {
-        return x.checksum(editorArea.getX(), editorArea.getY(), editorArea.getWidth(), editorArea.getHeight());
+        return x.checksum(editorArea.getX(), editorArea.getY(), editorArea.getWidth(),
+                          editorArea.getHeight());
     };
     const auto asShown = drawn();
     for (const auto& menu : menus)

@@ -59,7 +59,8 @@ int ScreenUser::countShownWindows()
     for (unsigned int i = 0; i < count; ++i)
     {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable)
             ++shown;
     }
     if (children != nullptr)
@@ -106,4 +107,3 @@ void ScreenUser::pressKey(unsigned long keysym)
 }
 
 } // namespace tessmark::test
-

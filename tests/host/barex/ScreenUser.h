@@ -29,7 +29,6 @@ public:
     void click(int x, int y, unsigned int button = 1);
     void pressKey(unsigned long keysym);
 
-
     static constexpr unsigned long escape = 0xff1b;
 
 private:
