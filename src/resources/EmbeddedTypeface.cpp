@@ -127,10 +127,9 @@ bool EmbeddedTypeface::loadGlyphIfPossible(juce::juce_wchar character)
     auto* f = face->handle;
     if (f == nullptr)
         return false;
-    // Glyph 0 is the file's "missing" box: a character it lacks is left to the fallback font.
+    // A character the file lacks gets its "missing" glyph (0), as with JUCE's own faces: nothing
+    // then looks through the system's fonts.
     const auto glyph = FT_Get_Char_Index(f, static_cast<FT_ULong>(character));
-    if (glyph == 0 && character != L' ')
-        return false;
     if (FT_Load_Glyph(f, glyph,
                       FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) !=
             0 ||

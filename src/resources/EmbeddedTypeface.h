@@ -12,7 +12,7 @@ namespace tessmark::resources
     JUCE's own typefaces from memory go through its list of the system's fonts, which reads every font
     file installed before it makes the first one: on a machine with a few thousand fonts that is most of
     an editor's first opening. This one asks FreeType for the embedded file alone. A character the file
-    lacks falls back to a system font as usual (only then is the list built). */
+    lacks is drawn with the file's "missing" glyph, as with JUCE's faces from memory. */
 class EmbeddedTypeface : public juce::CustomTypeface
 {
 public:
