@@ -22,6 +22,17 @@ constexpr int kCornerSize = 20;
 /** 650 / 448 in single precision, widened, as the constrainer has always used it. */
 constexpr double kAspectRatio = static_cast<double>(650.0f / 448.0f);
 
+/** The height that goes with a width: 448/650 of it rounded up, which is what a host asking JUCE's
+    VST3 wrapper gets (650 -> 448, 800 -> 552, 975 -> 672); the smallest width keeps the smallest
+    height, a truncated third like the width. */
+constexpr int heightForWidth(int width)
+{
+    if (width <= kMinimumSize.width)
+        return kMinimumSize.height;
+    return static_cast<int>((static_cast<long long>(width) * kDefaultSize.height + kDefaultSize.width - 1) /
+                            kDefaultSize.width);
+}
+
 /** A size from the settings file or a host's state, brought into the limits at the fixed aspect
     ratio: a file may hold the 960 x 540 default, a state 0 x 0 or 5000 x 5000. The width decides, as it
     decides the scale. */
@@ -30,8 +41,16 @@ constexpr Size constrainToLimits(Size size)
     const int width = size.width < kMinimumSize.width   ? kMinimumSize.width
                       : size.width > kMaximumSize.width ? kMaximumSize.width
                                                         : size.width;
-    const double exactHeight = width / kAspectRatio;
-    return {width, static_cast<int>(exactHeight + 0.5)};
+    return {width, heightForWidth(width)};
+}
+
+/** The largest size within the limits that fits inside an area a host offers. */
+constexpr Size fitWithinLimits(Size area)
+{
+    const long long widthForHeight =
+        static_cast<long long>(area.height) * kDefaultSize.width / kDefaultSize.height;
+    return constrainToLimits(
+        {static_cast<int>(area.width < widthForHeight ? area.width : widthForHeight), 0});
 }
 
 constexpr juce::uint32 kColourDark = 0xff313030;

@@ -1,5 +1,7 @@
 #include "resources/Typefaces.h"
 
+#include "resources/EmbeddedTypeface.h"
+
 #include <KelvaneFonts.h>
 
 namespace tessmark::resources
@@ -9,7 +11,7 @@ namespace
 {
 juce::Typeface::Ptr load(const char* data, int size)
 {
-    return juce::Typeface::createSystemTypefaceFor(data, static_cast<size_t>(size));
+    return new EmbeddedTypeface(data, static_cast<size_t>(size));
 }
 } // namespace
 
@@ -39,6 +41,13 @@ juce::Typeface::Ptr iconTypeface()
     static const juce::Typeface::Ptr face =
         load(KelvaneFonts::fontawesomewebfont_ttf, KelvaneFonts::fontawesomewebfont_ttfSize);
     return face;
+}
+
+void useEmbeddedFacesAsDefaults()
+{
+    // JUCE resolves every font that names no family of its own through the default look and feel,
+    // whichever look and feel the component has. Setting the same face again costs nothing.
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface(regularTypeface());
 }
 
 } // namespace tessmark::resources

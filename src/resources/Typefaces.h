@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tessmark::resources
 {
@@ -19,5 +19,11 @@ juce::Typeface::Ptr displayTypeface();
 
 /** The icon font (FontAwesome 4.7.0): the preset-bar glyphs and the news bell. */
 juce::Typeface::Ptr iconTypeface();
+
+/** Makes the regular text face the one that every font without a family of its own resolves to (the
+    plain juce::Font of JUCE's dialogs, text fields and menus), so that no look-up of a default font
+    reads the system's font folders. Bold requests of such fonts get it too; a bold text names
+    boldTypeface(). */
+void useEmbeddedFacesAsDefaults();
 
 } // namespace tessmark::resources

@@ -138,6 +138,44 @@ TEST(EditorWindow, EveryWayOfResizingKeepsTheLimitsAndTheRatio)
     }
 }
 
+TEST(EditorWindow, ASizeAHostImposesGetsTheWholePanelFittedAndCentred)
+{
+    EditorFixture f;
+    auto& editor = f.open();
+
+    // As JUCE's VST3 wrapper passes on whatever size a host gives its view.
+    const Size imposed[] = {{1200, 500}, {650, 700}, {433, 299}, {300, 200}};
+    for (const auto& size : imposed)
+    {
+        const auto name = juce::String(size.width) + "x" + juce::String(size.height);
+        SCOPED_TRACE(name);
+        editor.setSize(size.width, size.height);
+        const auto shown = editor.getWindow().getBoundsInParent();
+        EXPECT_TRUE(editor.getLocalBounds().contains(shown)) << shown.toString() << ": nothing cut off";
+        EXPECT_NEAR(shown.getCentreX(), size.width / 2, 1);
+        EXPECT_NEAR(shown.getCentreY(), size.height / 2, 1);
+        EXPECT_TRUE(shown.getWidth() >= size.width - 1 || shown.getHeight() >= size.height - 1)
+            << "as large as fits";
+
+        // Nothing of the host shows: every edge pixel is drawn, by the panel or the bands beside it.
+        const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+        for (const auto& pixel : {juce::Point<int>(0, 0),
+                                  {size.width - 1, 0},
+                                  {0, size.height - 1},
+                                  {size.width - 1, size.height - 1},
+                                  {1, size.height / 2},
+                                  {size.width / 2, size.height - 1}})
+            EXPECT_EQ(image.getPixelAt(pixel.x, pixel.y).getAlpha(), 255) << pixel.toString();
+        saveScreenshot(editor, "host-imposed-" + name);
+    }
+    // What is kept for the next opening is a size of the editor's own.
+    EXPECT_EQ(f.processor->currentWidth, 433);
+    EXPECT_EQ(f.processor->currentHeight, 298);
+    editor.setSize(1200, 500);
+    EXPECT_EQ(f.processor->currentWidth, 725);
+    EXPECT_EQ(f.processor->currentHeight, 500);
+}
+
 TEST(EditorWindow, SizeIsSavedOnCloseWithoutUndoingAnotherInstance)
 {
     EditorFixture f;

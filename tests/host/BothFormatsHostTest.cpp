@@ -1,5 +1,5 @@
 #include "HostedInstance.h"
-#include "ScratchHomeWithLv2.h"
+#include "ScratchHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,7 +46,7 @@ void expectFiniteAudio(juce::AudioPluginInstance& instance)
     run on, keep pointers into, or tear down the other's, whichever comes first and whichever goes. */
 void runBothFormats(bool vst3First)
 {
-    tessmark::test::ScratchHomeWithLv2 home;
+    tessmark::test::ScratchHome home(KELVANE_LV2_BUNDLE);
     ASSERT_TRUE(home.copied);
     juce::VST3PluginFormat vst3;
     juce::LV2PluginFormat lv2;

@@ -1,38 +1,20 @@
-// The built VST3's editor inside JUCE's plug-in host, on a display, while a host thread runs audio and
-// automation: it opens at its size, resizes within its limits, and closes and reopens cleanly.
+// The built plug-in's editor inside JUCE's plug-in hosts, on a display: the VST3's while a host thread
+// runs audio and automation (it opens at its size, resizes within its limits, and closes and reopens
+// cleanly), and the sizes a host's resizes end at, as the host itself then reports them, in the VST3
+// and the LV2 alike.
 #include "HostedInstance.h"
+#include "ScratchHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <thread>
 
 namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
-
-/** Settings and presets of the hosted plug-in go to a scratch home, not the user's. */
-class ScratchHome
-{
-public:
-    ScratchHome() : previous(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
-    {
-        folder.createDirectory();
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScratchHome()
-    {
-        setenv("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-private:
-    juce::String previous;
-    juce::File folder = juce::File::createTempFile("kelvane-editor-home");
-};
 
 void pump(int milliseconds)
 {
@@ -52,7 +34,7 @@ TEST(EditorInHost, OpensResizesAndClosesWhileAudioAndAutomationRun)
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "no display";
 
-    ScratchHome home;
+    tessmark::test::ScratchHome home;
     juce::VST3PluginFormat format;
     auto instance = tessmark::test::loadStereoPrepared(format, KELVANE_VST3_BUNDLE, kRate, kBlock);
     ASSERT_NE(instance, nullptr);
@@ -89,10 +71,10 @@ TEST(EditorInHost, OpensResizesAndClosesWhileAudioAndAutomationRun)
         editor->addToDesktop(0);
         editor->setVisible(true);
 
-        // At the size it was left at (JUCE's host may round the first height by a pixel).
+        // At the size it was left at.
         const auto opened = settledBounds(*editor);
         EXPECT_EQ(opened.getWidth(), round == 0 ? 650 : 975);
-        EXPECT_NEAR(opened.getHeight(), round == 0 ? 448 : 672, 1);
+        EXPECT_EQ(opened.getHeight(), round == 0 ? 448 : 672);
 
         // The host resizes: within the limits the plug-in takes the size; beyond them it holds its
         // limits and ratio.
@@ -118,4 +100,51 @@ TEST(EditorInHost, OpensResizesAndClosesWhileAudioAndAutomationRun)
     audio.join();
     EXPECT_GT(blocks.load(), 50);
     instance->releaseResources();
+}
+
+TEST(EditorInHost, HostResizesEndAtTheEditorsSizesInBothFormats)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    tessmark::test::ScratchHome home(KELVANE_LV2_BUNDLE);
+    ASSERT_TRUE(home.copied);
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
+
+    struct Resize
+    {
+        int width, height, expectedWidth, expectedHeight;
+    };
+    // JUCE's LV2 host probes from 16 x 16 up to 4096 x 4096.
+    const Resize resizes[] = {{800, 600, 800, 552},   {5000, 5000, 975, 672}, {16, 16, 433, 298},
+                              {4096, 4096, 975, 672}, {433, 298, 433, 298},   {650, 448, 650, 448}};
+
+    for (const bool asVst3 : {true, false})
+    {
+        SCOPED_TRACE(asVst3 ? "VST3" : "LV2");
+        auto instance = asVst3 ? tessmark::test::loadStereoPrepared(vst3, KELVANE_VST3_BUNDLE, kRate, kBlock)
+                               : tessmark::test::loadStereoPrepared(lv2, KELVANE_LV2_URI, kRate, kBlock);
+        ASSERT_NE(instance, nullptr);
+        std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        EXPECT_EQ(settledBounds(*editor).getWidth(), 650);
+        EXPECT_EQ(editor->getHeight(), 448) << "exactly: no strip of the host under the panel";
+
+        for (const auto& resize : resizes)
+        {
+            SCOPED_TRACE(juce::String(resize.width) + " x " + juce::String(resize.height));
+            editor->setSize(resize.width, resize.height);
+            // The LV2 editor's answer comes from the plug-in's own message loop, which the host drives.
+            pump(asVst3 ? 0 : 500);
+            const auto bounds = settledBounds(*editor);
+            EXPECT_EQ(bounds.getWidth(), resize.expectedWidth);
+            EXPECT_EQ(bounds.getHeight(), resize.expectedHeight);
+        }
+        editor.reset();
+        pump(100);
+        instance->releaseResources();
+    }
 }

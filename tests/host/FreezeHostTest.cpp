@@ -2,7 +2,7 @@
 // when the Freeze the host shows is on, in whatever order preparation, restores, the host's echoes of
 // parameter values and the first blocks come; and a state saved again after a restore is the same.
 #include "HostedInstance.h"
-#include "ScratchHomeWithLv2.h"
+#include "ScratchHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -59,14 +59,14 @@ public:
     /** The factory "00 - INIT" where every new instance looks for it. */
     bool installInitialPreset() const
     {
-        const auto folder = home.get().getChildFile("Documents/Tessmark/Presets/Kelvane/00 Init");
+        const auto folder = home.getFolder().getChildFile("Documents/Tessmark/Presets/Kelvane/00 Init");
         return folder.createDirectory() && juce::File(KELVANE_FACTORY_PRESETS)
                                                .getChildFile("00 Init/00 - INIT.aup")
                                                .copyFileTo(folder.getChildFile("00 - INIT.aup"));
     }
 
 private:
-    tessmark::test::ScratchHomeWithLv2 home; // first: the LV2 host looks for bundles when it is built
+    tessmark::test::ScratchHome home(KELVANE_LV2_BUNDLE); // first: the LV2 host looks for bundles when it is built
     juce::VST3PluginFormat vst3;
     juce::LV2PluginFormat lv2;
 };

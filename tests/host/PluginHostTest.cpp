@@ -1,4 +1,4 @@
-#include "NewsOffHome.h"
+#include "ScratchHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,29 +31,6 @@ const ExpectedParameter kExpected[] = {
     {"ACTIVE", "Active", 1.0f, "ON"},
     {"FREEZE", "Freeze", 0.0f, "OFF"},
     {"LIMIT", "Limit", 0.0f, "OFF"},
-};
-
-/** The plug-in keeps its settings and presets under the user's folders, and JUCE's LV2 host scans
-    ~/.lv2: point HOME at a scratch folder so that a test neither needs nor touches the user's own. */
-class ScopedScratchHome
-{
-public:
-    ScopedScratchHome() : previous(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
-    {
-        folder.createDirectory();
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        tessmark::test::switchNewsOffIn(folder);
-    }
-    ~ScopedScratchHome()
-    {
-        setenv("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-    juce::File get() const { return folder; }
-
-private:
-    juce::String previous;
-    juce::File folder = juce::File::createTempFile("kelvane-home");
 };
 
 juce::AudioProcessor::BusesLayout layout(const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
@@ -169,7 +146,7 @@ void checkHostedPlugin(juce::AudioPluginInstance& instance,
 
 TEST(HostedVst3, WhatAHostSees)
 {
-    ScopedScratchHome home;
+    tessmark::test::ScratchHome home;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile(found, KELVANE_VST3_BUNDLE);
@@ -216,10 +193,8 @@ TEST(HostedLv2, ManifestCarriesTheHttpUri)
 
 TEST(HostedLv2, WhatAHostSees)
 {
-    ScopedScratchHome home;
-    const auto homeDir = home.get();
-    ASSERT_TRUE(homeDir.getChildFile(".lv2").createDirectory());
-    ASSERT_TRUE(juce::File(KELVANE_LV2_BUNDLE).copyDirectoryTo(homeDir.getChildFile(".lv2/Kelvane.lv2")));
+    tessmark::test::ScratchHome home(KELVANE_LV2_BUNDLE);
+    ASSERT_TRUE(home.copied);
 
     {
         juce::LV2PluginFormat format;
