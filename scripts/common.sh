@@ -16,7 +16,7 @@ APT_PACKAGES=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libcurl4-openssl-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libjpeg-dev libpng-dev lv2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth python3 openssl
+    xvfb xauth libxtst6 python3 openssl
     fonts-inter fonts-dseg fonts-font-awesome
 )
 
