@@ -96,6 +96,39 @@ struct GlideDelay
         writeIndexF = static_cast<float>(writeIndex);
         return y;
     }
+
+    /** Whether a held run of n samples reads only slots written before it (the held delay keeps n + 2
+        samples from both ends of the memory), so that its reads can go ahead of its writes. */
+    bool heldRunFits(int n) const
+    {
+        const float d = std::nearbyint(guard(glide.current));
+        return d >= static_cast<float>(n + 2) && d <= static_cast<float>(capacity - n - 2);
+    }
+
+    /** processHeld's read for the sample written at position wi (writeIndex as it would stand then). */
+    float heldReadAt(int wi) const
+    {
+        const float d = std::nearbyint(guard(glide.current));
+        const float p = wrapPosition(static_cast<float>(wi) - d, static_cast<float>(capacity));
+        return buffer[static_cast<size_t>(wrapIndex(static_cast<int>(p) - 1, capacity))];
+    }
+
+    /** The writes of a held run whose reads y went first (heldReadAt): processHeld(x[i], feedback) for
+        each sample, the same bits. */
+    void writeHeldRun(const float* x, const float* y, int n, float feedback)
+    {
+        int w = writeIndex;
+        for (int i = 0; i < n; ++i)
+        {
+            w = w >= capacity ? w - capacity : w;
+            buffer[static_cast<size_t>(w)] = feedback * y[i] + x[i];
+            ++w;
+        }
+        lastInput = x[n - 1];
+        lastOutput = y[n - 1];
+        writeIndex = w;
+        writeIndexF = static_cast<float>(w);
+    }
 };
 
 } // namespace tessmark

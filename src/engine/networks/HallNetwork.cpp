@@ -543,11 +543,11 @@ void HallNetwork::processHeld(float* left, float* right, int from, int to, Feede
 {
     if (feeder != nullptr)
         feedAlone(*feeder, from, to - from);
-    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     const auto lp1Filters = stageFilters(&Branch::lp1), lp2Filters = stageFilters(&Branch::lp2);
     SatOnePoleLanes4 lp1, lp2;
     lp1.load(lp1Filters.data());
     lp2.load(lp2Filters.data());
+    Chunk& held = chunks[0]; // nothing waits in a held ring: the pipeline's arrays are free
     for (int start = from; start < to; start += kChunk)
     {
         const int count = std::min(kChunk, to - start);
@@ -559,28 +559,37 @@ void HallNetwork::processHeld(float* left, float* right, int from, int to, Feede
         ringInput(l, r, count, input);
         for (int s = 0; s < count; ++s)
         {
-            float o[HC::kBranches];
+            float* const o = held.o[s];
+            float* const y2 = held.y2[s];
             for (size_t i = 0; i < branches.size(); ++i)
             {
                 auto& b = branches[i];
                 const float x = (i == 0 ? previousOutput : o[i - 1]) + input.in[s];
-                const float y2 =
-                    b.ap2.processHeld(b.ap1.processHeld(x, HC::branchAllpassGain), HC::branchAllpassGain);
-                // The band-pass follows the ring without being in it, so that a release goes on from where
-                // it is.
-                lp2.processTanhOne(static_cast<int>(i), lp1.processTanhOne(static_cast<int>(i), y2));
-                o[i] = b.line.processHeld(y2, 0.0f);
+                y2[i] = b.ap2.processHeld(b.ap1.processHeld(x, HC::branchAllpassGain), HC::branchAllpassGain);
+                o[i] = b.line.processHeld(y2[i], 0.0f);
             }
             previousOutput = o[3];
-
-            const float tapL = HC::tapMain * o[0] + HC::tapSide * o[1] + o[2];
-            const float tapR = HC::tapMain * o[3] + HC::tapSide * o[0] + o[2];
-            l[s] = eqPass ? tapL : static_cast<float>(eqL.process(static_cast<double>(tapL)));
-            r[s] = eqPass ? tapR : static_cast<float>(eqR.process(static_cast<double>(tapR)));
         }
+        // The band-pass follows the ring without being in it, so that a release goes on from where it
+        // is: its four branches as four lanes, the chunk's tanh of each stage's input taken side by side.
+        followHeld(held, count, lp1, lp2);
+        held.count = count;
+        output(l, r, held);
+        held.count = 0;
     }
     lp1.store(lp1Filters.data());
     lp2.store(lp2Filters.data());
+}
+
+void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2)
+{
+    alignas(16) float u[kChunk][HC::kBranches];
+    libraryTanhN(&held.y2[0][0], &u[0][0], count * static_cast<int>(HC::kBranches));
+    for (int s = 0; s < count; ++s)
+        lp1.processSaturated(u[s], u[s]);
+    libraryTanhN(&u[0][0], count * static_cast<int>(HC::kBranches));
+    for (int s = 0; s < count; ++s)
+        lp2.processSaturated(u[s], u[s]);
 }
 
 #if KELVANE_AVX512_PATH

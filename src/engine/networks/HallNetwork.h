@@ -262,6 +262,8 @@ private:
     /** The held ring of a frozen tail (FreezeHold.h) over samples from..to-1 of the block, nothing waiting:
         unit gain, no band-pass or saturation, still allpasses and lines read at whole samples. */
     void processHeld(float* left, float* right, int from, int to, Feeder* feeder);
+    /** The band-pass of a held chunk (lp1 then lp2 on the allpass outputs), outside the ring. */
+    static void followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2);
     /** The ring sample by sample, branch after branch, given the chunk's input stage. */
     void processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                         SatOnePoleLanes4& lp2, const RingInput& input);
