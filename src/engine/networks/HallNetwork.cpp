@@ -6,6 +6,7 @@
 #include "dsp/FourTaps.h"
 #include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
+#include "dsp/HeldTap.h"
 #include "dsp/ModulatedRead.h"
 #include "dsp/TanhChains.h"
 
@@ -547,6 +548,22 @@ void HallNetwork::processHeld(float* left, float* right, int from, int to, Feede
     SatOnePoleLanes4 lp1, lp2;
     lp1.load(lp1Filters.data());
     lp2.load(lp2Filters.data());
+    // The held delays as taps whose positions step on together (BranchAllpass::processHeld and
+    // GlideDelay::processHeld slot for slot): allpasses then line, branch by branch.
+    std::array<HeldTap, 3 * HC::kBranches> taps;
+    bool tapped = true;
+    for (size_t i = 0; i < branches.size() && tapped; ++i)
+    {
+        auto& b = branches[i];
+        auto& line = b.line;
+        const int lineWrite = line.writeIndex >= line.capacity ? line.writeIndex - line.capacity : line.writeIndex;
+        const float lineDelay = std::nearbyint(guard(line.glide.current));
+        tapped = taps[3 * i].start(b.ap1.buffer.data(), b.ap1.capacity, b.ap1.writeIndex,
+                                   std::nearbyint(b.ap1.glide.current), 0) &&
+                 taps[3 * i + 1].start(b.ap2.buffer.data(), b.ap2.capacity, b.ap2.writeIndex,
+                                       std::nearbyint(b.ap2.glide.current), 0) &&
+                 lineDelay >= 1.0f && taps[3 * i + 2].start(line.buffer.data(), line.capacity, lineWrite, lineDelay, 1);
+    }
     Chunk& held = chunks[0]; // nothing waits in a held ring: the pipeline's arrays are free
     for (int start = from; start < to; start += kChunk)
     {
@@ -557,32 +574,103 @@ void HallNetwork::processHeld(float* left, float* right, int from, int to, Feede
         // ring-out); the oscillators and glides wait.
         RingInput input;
         ringInput(l, r, count, input);
-        for (int s = 0; s < count; ++s)
-        {
-            float* const o = held.o[s];
-            float* const y2 = held.y2[s];
-            for (size_t i = 0; i < branches.size(); ++i)
+        if (tapped)
+            heldRing(taps, held, count, input);
+        else
+            for (int s = 0; s < count; ++s)
             {
-                auto& b = branches[i];
-                const float x = (i == 0 ? previousOutput : o[i - 1]) + input.in[s];
-                y2[i] = b.ap2.processHeld(b.ap1.processHeld(x, HC::branchAllpassGain), HC::branchAllpassGain);
-                o[i] = b.line.processHeld(y2[i], 0.0f);
+                float* const o = held.o[s];
+                float* const y2 = held.y2[s];
+                for (size_t i = 0; i < branches.size(); ++i)
+                {
+                    auto& b = branches[i];
+                    const float x = (i == 0 ? previousOutput : o[i - 1]) + input.in[s];
+                    y2[i] = b.ap2.processHeld(b.ap1.processHeld(x, HC::branchAllpassGain),
+                                              HC::branchAllpassGain);
+                    o[i] = b.line.processHeld(y2[i], 0.0f);
+                }
+                previousOutput = o[3];
             }
-            previousOutput = o[3];
-        }
         // The band-pass follows the ring without being in it, so that a release goes on from where it
-        // is: its four branches as four lanes, the chunk's tanh of each stage's input taken side by side.
+        // is: its four branches as four lanes.
         followHeld(held, count, lp1, lp2);
         held.count = count;
         output(l, r, held);
         held.count = 0;
     }
+    if (tapped)
+        for (size_t i = 0; i < branches.size(); ++i)
+        {
+            auto& b = branches[i];
+            b.ap1.writeIndex = taps[3 * i].write;
+            b.ap2.writeIndex = taps[3 * i + 1].write;
+            // The line's position may stand at its capacity until the next write wraps it.
+            auto& line = b.line;
+            const int w = taps[3 * i + 2].write;
+            line.writeIndex = w == 0 ? line.capacity : w;
+            line.writeIndexF = static_cast<float>(line.writeIndex);
+            line.lastInput = held.y2[(to - from - 1) % kChunk][i];
+            line.lastOutput = held.o[(to - from - 1) % kChunk][i];
+        }
     lp1.store(lp1Filters.data());
     lp2.store(lp2Filters.data());
 }
 
+void HallNetwork::heldRing(std::array<HeldTap, 3 * HC::kBranches>& taps, Chunk& held, int count,
+                           const RingInput& input)
+{
+    constexpr float c = HC::branchAllpassGain;
+    const auto allpass = [](HeldTap& tap, float x)
+    {
+        const float r = tap.get();
+        const float w = quantise(-c * r + x);
+        tap.put(w);
+        return c * w + r;
+    };
+    for (int s = 0; s < count; ++s)
+    {
+        float* const o = held.o[s];
+        float* const y2 = held.y2[s];
+        for (size_t i = 0; i < HC::kBranches; ++i)
+        {
+            const float x = (i == 0 ? previousOutput : o[i - 1]) + input.in[s];
+            y2[i] = allpass(taps[3 * i + 1], allpass(taps[3 * i], x));
+            HeldTap& line = taps[3 * i + 2];
+            o[i] = line.get();
+            line.put(0.0f * o[i] + y2[i]);
+        }
+        previousOutput = o[3];
+    }
+}
+
 void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2)
 {
+#if defined(__SSE2__)
+    // As the running band-pass (bandAndInput): at step t the high filters take sample t, the tanh of their
+    // output t - 1 is taken, the low filters take sample t - 2, and the tanh of the high filters' input
+    // t + 1 is taken, so that the two recursions overlap.
+    alignas(16) float u1[kChunk][HC::kBranches], h1[kChunk][HC::kBranches], u2[kChunk][HC::kBranches];
+    const __m128 none = _mm_setzero_ps();
+    _mm_store_ps(u1[0], libraryTanh4(_mm_load_ps(held.y2[0])));
+    for (int t = 0; t < count + 2; ++t)
+    {
+        const bool high = t < count, mid = t >= 1 && t <= count, low = t >= 2;
+        __m128 x[4], y[4], vHigh = none, vLow = none;
+        x[0] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
+        x[1] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
+        x[2] = mid ? _mm_load_ps(h1[t - 1]) : none;
+        x[3] = t + 1 < count ? _mm_load_ps(held.y2[t + 1]) : none;
+        libraryTanhChains<4, 1, 2>(x, y);
+        if (t + 1 < count)
+            _mm_store_ps(u1[t + 1], y[3]);
+        if (high)
+            _mm_store_ps(h1[t], lp1.finishRatio(vHigh, y[1]));
+        if (mid)
+            _mm_store_ps(u2[t - 1], y[2]);
+        if (low)
+            lp2.finishRatio(vLow, y[0]);
+    }
+#else
     alignas(16) float u[kChunk][HC::kBranches];
     libraryTanhN(&held.y2[0][0], &u[0][0], count * static_cast<int>(HC::kBranches));
     for (int s = 0; s < count; ++s)
@@ -590,6 +678,7 @@ void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatO
     libraryTanhN(&u[0][0], count * static_cast<int>(HC::kBranches));
     for (int s = 0; s < count; ++s)
         lp2.processSaturated(u[s], u[s]);
+#endif
 }
 
 #if KELVANE_AVX512_PATH

@@ -4,6 +4,7 @@
 #include "dsp/FastMath.h"
 #include "dsp/FixedAllpass.h"
 #include "dsp/GlideDelay.h"
+#include "dsp/HeldTap.h"
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/QuadratureOsc.h"
 #include "dsp/SatOnePole.h"
@@ -262,6 +263,9 @@ private:
     /** The held ring of a frozen tail (FreezeHold.h) over samples from..to-1 of the block, nothing waiting:
         unit gain, no band-pass or saturation, still allpasses and lines read at whole samples. */
     void processHeld(float* left, float* right, int from, int to, Feeder* feeder);
+    /** The held ring over a chunk on the delays' taps (allpasses and line of each branch in turn). */
+    void heldRing(std::array<HeldTap, 3 * HallConstants::kBranches>& taps, Chunk& held, int count,
+                  const RingInput& input);
     /** The band-pass of a held chunk (lp1 then lp2 on the allpass outputs), outside the ring. */
     static void followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2);
     /** The ring sample by sample, branch after branch, given the chunk's input stage. */
