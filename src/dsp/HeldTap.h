@@ -20,7 +20,8 @@ struct HeldTap
         held form then). */
     bool start(float* memory, int size, int writePosition, float delay, int behind)
     {
-        if (!(delay >= 0.0f && delay <= static_cast<float>(size)) || writePosition < 0 || writePosition >= size)
+        if (!(delay >= 0.0f && delay <= static_cast<float>(size)) || writePosition < 0 ||
+            writePosition >= size)
             return false;
         buffer = memory;
         capacity = size;

@@ -556,13 +556,15 @@ void HallNetwork::processHeld(float* left, float* right, int from, int to, Feede
     {
         auto& b = branches[i];
         auto& line = b.line;
-        const int lineWrite = line.writeIndex >= line.capacity ? line.writeIndex - line.capacity : line.writeIndex;
+        const int lineWrite =
+            line.writeIndex >= line.capacity ? line.writeIndex - line.capacity : line.writeIndex;
         const float lineDelay = std::nearbyint(guard(line.glide.current));
         tapped = taps[3 * i].start(b.ap1.buffer.data(), b.ap1.capacity, b.ap1.writeIndex,
                                    std::nearbyint(b.ap1.glide.current), 0) &&
                  taps[3 * i + 1].start(b.ap2.buffer.data(), b.ap2.capacity, b.ap2.writeIndex,
                                        std::nearbyint(b.ap2.glide.current), 0) &&
-                 lineDelay >= 1.0f && taps[3 * i + 2].start(line.buffer.data(), line.capacity, lineWrite, lineDelay, 1);
+                 lineDelay >= 1.0f &&
+                 taps[3 * i + 2].start(line.buffer.data(), line.capacity, lineWrite, lineDelay, 1);
     }
     Chunk& held = chunks[0]; // nothing waits in a held ring: the pipeline's arrays are free
     for (int start = from; start < to; start += kChunk)
@@ -585,8 +587,8 @@ void HallNetwork::processHeld(float* left, float* right, int from, int to, Feede
                 {
                     auto& b = branches[i];
                     const float x = (i == 0 ? previousOutput : o[i - 1]) + input.in[s];
-                    y2[i] = b.ap2.processHeld(b.ap1.processHeld(x, HC::branchAllpassGain),
-                                              HC::branchAllpassGain);
+                    y2[i] =
+                        b.ap2.processHeld(b.ap1.processHeld(x, HC::branchAllpassGain), HC::branchAllpassGain);
                     o[i] = b.line.processHeld(y2[i], 0.0f);
                 }
                 previousOutput = o[3];

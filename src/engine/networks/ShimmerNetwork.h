@@ -107,6 +107,8 @@ private:
     /** One sample of the held loop of a frozen tail (FreezeHold.h): unit gain, no input, tone filter or
         high-pass, still lines read at whole samples; the shifters are heard but no longer recirculate. */
     void heldStep(float& left, float& right);
+    /** heldStep over a chunk whose line reads all lie behind its writes, in processChunk's order. */
+    void processHeldChunk(float* left, float* right, int n);
     /** A pair's speeds over a chunk, 1 - 2^(s/12) (0 where s is 0), as setInterval sets them but with the
         power rounded once (exp2Rounded, four at a time); the last interval and speed carry over to the
         next chunk, which skips the power when its interval has not moved. */
