@@ -137,6 +137,29 @@ float readSine(KX_QuadratureOsc& osc, const double* sineTable)
 
 } // namespace
 
+bool PlateNetworkBase::heldLinesFit(int count) const
+{
+    // Line A is read one write further on than line B.
+    return lineA.memory.heldRunFits(count + 1) && lineB.memory.heldRunFits(count + 1);
+}
+
+void PlateNetworkBase::heldReads(const float* l, const float* r, int count, float* saturated, float* frzs,
+                                 float* readA, float* readB, float* feedA, float* feedB)
+{
+    saturateChunk(l, r, count, saturated);
+    lineB.readHeldRun(0, readB, count);
+    lineA.readHeldRun(1, readA, count);
+    // tankFeed at a tank gain of 1; the freeze stands settled at 1.
+    for (int s = 0; s < count; ++s)
+    {
+        frzs[s] = freeze.current;
+        feedA[s] = 1.0f * readA[s];
+        feedB[s] = 1.0f * readB[s];
+    }
+    fastTanhN(feedA, feedA, count);
+    fastTanhN(feedB, feedB, count);
+}
+
 void PlateNetworkBase::writeTankAndOutput(const float* out1, const float* out2, float* l, float* r, int count)
 {
     lineA.writeRun(out1, count);
@@ -454,6 +477,40 @@ void Plate1Network::processSamples(float* l, float* r, int count)
 
 void Plate1Network::processHeld(float* l, float* r, int count)
 {
+    for (int start = 0; start < count; start += kChunk)
+    {
+        const int n = std::min(kChunk, count - start);
+        if (heldLinesFit(n))
+            processHeldChunk(l + start, r + start, n);
+        else
+            processHeldSamples(l + start, r + start, n);
+    }
+}
+
+void Plate1Network::processHeldChunk(float* l, float* r, int count)
+{
+    // processHeldSamples in processChunk's order: the lines' held reads, the three filter recursions side by
+    // side (the tank filters following the reads they no longer shape), the diffuser and the tank allpasses
+    // stage by stage, the writes.
+    alignas(16) float saturated[kChunk], frzs[kChunk], readA[kChunk], readB[kChunk], feedA[kChunk],
+        feedB[kChunk], x[kChunk], half1In[kChunk], half2In[kChunk];
+    heldReads(l, r, count, saturated, frzs, readA, readB, feedA, feedB);
+    filterRun(0, count, l, r, saturated, feedA, feedB, frzs, x, half1In, half2In, [](int) {});
+    diffuseChunk(x, count);
+    for (int s = 0; s < count; ++s)
+    {
+        half1In[s] = x[s] + readB[s];
+        half2In[s] = x[s] + readA[s];
+    }
+    for (auto& stage : half1)
+        stage.processSpan(half1In, count, PC::diffusion);
+    for (auto& stage : half2)
+        stage.processSpan(half2In, count, PC::diffusion);
+    writeTankAndOutput(half1In, half2In, l, r, count);
+}
+
+void Plate1Network::processHeldSamples(float* l, float* r, int count)
+{
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     for (int s = 0; s < count; ++s)
     {
@@ -753,6 +810,40 @@ void Plate2Network::processSamples(float* l, float* r, int count)
 }
 
 void Plate2Network::processHeld(float* l, float* r, int count)
+{
+    for (int start = 0; start < count; start += kChunk)
+    {
+        const int n = std::min(kChunk, count - start);
+        if (heldLinesFit(n))
+            processHeldChunk(l + start, r + start, n);
+        else
+            processHeldSamples(l + start, r + start, n);
+    }
+}
+
+void Plate2Network::processHeldChunk(float* l, float* r, int count)
+{
+    // As Plate 1's held chunk; the halves' first allpass, delay and last allpass go sample by sample.
+    alignas(16) float saturated[kChunk], frzs[kChunk], readA[kChunk], readB[kChunk], feedA[kChunk],
+        feedB[kChunk], x[kChunk], half1In[kChunk], half2In[kChunk], out1[kChunk], out2[kChunk];
+    heldReads(l, r, count, saturated, frzs, readA, readB, feedA, feedB);
+    filterRun(0, count, l, r, saturated, feedA, feedB, frzs, x, half1In, half2In, [](int) {});
+    s0 = P2::inputFresh * x[count - 1];
+    diffuseChunk(x, count);
+    float q1 = 0.0f, q2 = 0.0f;
+    for (int s = 0; s < count; ++s)
+    {
+        q1 = half1Delay.processHeld(stillAllpass(half1First, x[s] + readB[s], PC::diffusion), 0.0f);
+        out1[s] = half1Last.process(q1, PC::diffusion);
+        q2 = half2Delay.processHeld(stillAllpass(half2First, x[s] + readA[s], PC::diffusion), 0.0f);
+        out2[s] = half2Last.process(q2, PC::diffusion);
+    }
+    s1 = P2::half1Fresh * q1;
+    s2 = P2::half2Fresh * q2;
+    writeTankAndOutput(out1, out2, l, r, count);
+}
+
+void Plate2Network::processHeldSamples(float* l, float* r, int count)
 {
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     for (int s = 0; s < count; ++s)
