@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspMath.h"
+#include "dsp/HeldTap.h"
 #include "dsp/OnePoleSmoother.h"
 
 #include <cmath>
@@ -95,6 +96,25 @@ struct GlideDelay
         writeIndex = w + 1;
         writeIndexF = static_cast<float>(writeIndex);
         return y;
+    }
+
+    /** processHeld(x, 0) as a tap: y = tap.get(), then tap.put(0 * y + x). False where the held delay
+        passes the input through (processHeld serves then). */
+    bool startHeldTap(HeldTap& tap)
+    {
+        const float d = std::nearbyint(guard(glide.current));
+        const int w = writeIndex >= capacity ? writeIndex - capacity : writeIndex;
+        return d >= 1.0f && tap.start(buffer.data(), capacity, w, d, 1);
+    }
+
+    /** Takes the position back from a tap that ran at least one sample, x and y its last input and output. */
+    void endHeldTap(const HeldTap& tap, float x, float y)
+    {
+        // The position may stand at the capacity until the next write wraps it.
+        writeIndex = tap.write == 0 ? capacity : tap.write;
+        writeIndexF = static_cast<float>(writeIndex);
+        lastInput = x;
+        lastOutput = y;
     }
 
     /** Whether a held run of n samples reads only slots written before it (the held delay keeps n + 2
