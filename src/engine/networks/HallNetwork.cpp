@@ -542,8 +542,6 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
 
 void HallNetwork::processHeld(float* left, float* right, int from, int to, Feeder* feeder)
 {
-    if (feeder != nullptr)
-        feedAlone(*feeder, from, to - from);
     const auto lp1Filters = stageFilters(&Branch::lp1), lp2Filters = stageFilters(&Branch::lp2);
     SatOnePoleLanes4 lp1, lp2;
     lp1.load(lp1Filters.data());
@@ -567,18 +565,34 @@ void HallNetwork::processHeld(float* left, float* right, int from, int to, Feede
                  taps[3 * i + 2].start(line.buffer.data(), line.capacity, lineWrite, lineDelay, 1);
     }
     Chunk& held = chunks[0]; // nothing waits in a held ring: the pipeline's arrays are free
-    for (int start = from; start < to; start += kChunk)
+    // The input stage of each chunk runs beside the band-pass of the chunk before (only the first has it on
+    // its own), in chunks of half the running ones, so that less of it runs alone.
+    constexpr int kHeldChunk = kChunk / 2;
+    RingInput inputs[2];
+    int current = 0;
+    // A feeder's stage for a chunk (its filter, then its own work, which writes the chunk's input) goes
+    // first; its filter runs beside the ring of the chunk before.
+    if (feeder != nullptr)
+        feedAlone(*feeder, from, std::min(kHeldChunk, to - from));
+    ringInput(left + from, right + from, std::min(kHeldChunk, to - from), inputs[0]);
+    int last = 0;
+    for (int start = from; start < to; start += kHeldChunk)
     {
-        const int count = std::min(kChunk, to - start);
+        const int count = std::min(kHeldChunk, to - start);
+        const int nextCount = std::max(0, std::min(kHeldChunk, to - start - count));
         float* const l = left + start;
         float* const r = right + start;
-        // The input stage runs as ever (its freeze amount is 1, so it only carries the diffuser's last
-        // ring-out); the oscillators and glides wait.
-        RingInput input;
-        ringInput(l, r, count, input);
+        const RingInput& input = inputs[current];
+        RingInput& next = inputs[1 - current];
+        int feeding = feeder != nullptr ? nextCount : 0;
         if (tapped)
-            heldRing(taps, held, count, input);
+        {
+            heldRing(taps, held, count, input, feeder, start + count, feeding);
+        }
         else
+        {
+            if (feeding > 0)
+                feedAlone(*feeder, start + count, feeding);
             for (int s = 0; s < count; ++s)
             {
                 float* const o = held.o[s];
@@ -593,12 +607,22 @@ void HallNetwork::processHeld(float* left, float* right, int from, int to, Feede
                 }
                 previousOutput = o[3];
             }
+            feeding = 0;
+        }
+        if (feeding > 0)
+            feeder->filteredUpTo(start + count, start + count + feeding);
+        if (nextCount > 0)
+            saturateInput(l + count, r + count, nextCount, next);
         // The band-pass follows the ring without being in it, so that a release goes on from where it
         // is: its four branches as four lanes.
-        followHeld(held, count, lp1, lp2);
+        followHeld(held, count, lp1, lp2, next, nextCount);
+        if (nextCount > 0)
+            diffuseInput(nextCount, next);
         held.count = count;
         output(l, r, held);
         held.count = 0;
+        last = count - 1;
+        current = 1 - current;
     }
     if (tapped)
         for (size_t i = 0; i < branches.size(); ++i)
@@ -611,15 +635,15 @@ void HallNetwork::processHeld(float* left, float* right, int from, int to, Feede
             const int w = taps[3 * i + 2].write;
             line.writeIndex = w == 0 ? line.capacity : w;
             line.writeIndexF = static_cast<float>(line.writeIndex);
-            line.lastInput = held.y2[(to - from - 1) % kChunk][i];
-            line.lastOutput = held.o[(to - from - 1) % kChunk][i];
+            line.lastInput = held.y2[last][i];
+            line.lastOutput = held.o[last][i];
         }
     lp1.store(lp1Filters.data());
     lp2.store(lp2Filters.data());
 }
 
 void HallNetwork::heldRing(std::array<HeldTap, 3 * HC::kBranches>& taps, Chunk& held, int count,
-                           const RingInput& input)
+                           const RingInput& input, Feeder* feeder, int feedFrom, int feedCount)
 {
     constexpr float c = HC::branchAllpassGain;
     const auto allpass = [](HeldTap& tap, float x)
@@ -642,36 +666,59 @@ void HallNetwork::heldRing(std::array<HeldTap, 3 * HC::kBranches>& taps, Chunk& 
             line.put(0.0f * o[i] + y2[i]);
         }
         previousOutput = o[3];
+        // The feeder's filter recursion beside the ring, which does not wait on it.
+        if (s < feedCount)
+            feeder->filtered[feedFrom + s] =
+                satOnePoleLibraryStep(*feeder->filter, feeder->saturated[feedFrom + s]);
     }
+    for (int s = count; s < feedCount; ++s)
+        feeder->filtered[feedFrom + s] =
+            satOnePoleLibraryStep(*feeder->filter, feeder->saturated[feedFrom + s]);
 }
 
-void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2)
+void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2,
+                             RingInput& next, int nextCount)
 {
 #if defined(__SSE2__)
     // As the running band-pass (bandAndInput): at step t the high filters take sample t, the tanh of their
-    // output t - 1 is taken, the low filters take sample t - 2, and the tanh of the high filters' input
-    // t + 1 is taken, so that the two recursions overlap.
+    // output t - 1 is taken, the low filters take sample t - 2, the input high-pass takes sample t of the
+    // next chunk, and the tanh of the high filters' input t + 1 is taken, so that the recursions overlap.
     alignas(16) float u1[kChunk][HC::kBranches], h1[kChunk][HC::kBranches], u2[kChunk][HC::kBranches];
+    SatOnePole* const inputFilters[4] = {&inputFilter, &inputFilter, &inputFilter, &inputFilter};
+    SatOnePoleLanes4 in;
+    in.load(inputFilters);
+    float inputState = inputFilter.s;
     const __m128 none = _mm_setzero_ps();
-    _mm_store_ps(u1[0], libraryTanh4(_mm_load_ps(held.y2[0])));
-    for (int t = 0; t < count + 2; ++t)
+    if (count > 0)
+        _mm_store_ps(u1[0], libraryTanh4(_mm_load_ps(held.y2[0])));
+    const int steps = std::max(count + 2, nextCount);
+    for (int t = 0; t < steps; ++t)
     {
-        const bool high = t < count, mid = t >= 1 && t <= count, low = t >= 2;
-        __m128 x[4], y[4], vHigh = none, vLow = none;
+        const bool high = t < count, mid = t >= 1 && t <= count, low = t >= 2 && t < count + 2;
+        const bool inputNow = t < nextCount;
+        __m128 x[5], y[5], vHigh = none, vLow = none, vIn = none;
         x[0] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
-        x[1] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
-        x[2] = mid ? _mm_load_ps(h1[t - 1]) : none;
-        x[3] = t + 1 < count ? _mm_load_ps(held.y2[t + 1]) : none;
-        libraryTanhChains<4, 1, 2>(x, y);
+        x[1] = inputNow ? in.begin(_mm_set1_ps(next.sat[t]), vIn) : none;
+        x[2] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
+        x[3] = mid ? _mm_load_ps(h1[t - 1]) : none;
+        x[4] = t + 1 < count ? _mm_load_ps(held.y2[t + 1]) : none;
+        libraryTanhChains<5, 2, 3>(x, y);
         if (t + 1 < count)
-            _mm_store_ps(u1[t + 1], y[3]);
+            _mm_store_ps(u1[t + 1], y[4]);
         if (high)
-            _mm_store_ps(h1[t], lp1.finishRatio(vHigh, y[1]));
+            _mm_store_ps(h1[t], lp1.finishRatio(vHigh, y[2]));
         if (mid)
-            _mm_store_ps(u2[t - 1], y[2]);
+            _mm_store_ps(u2[t - 1], y[3]);
         if (low)
             lp2.finishRatio(vLow, y[0]);
+        if (inputNow)
+        {
+            ringInputFinish(t, _mm_cvtss_f32(in.finishRatio(vIn, y[1])), next);
+            if (t + 1 == nextCount)
+                inputState = in.s[0];
+        }
     }
+    inputFilter.s = inputState;
 #else
     alignas(16) float u[kChunk][HC::kBranches];
     libraryTanhN(&held.y2[0][0], &u[0][0], count * static_cast<int>(HC::kBranches));
@@ -680,6 +727,8 @@ void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatO
     libraryTanhN(&u[0][0], count * static_cast<int>(HC::kBranches));
     for (int s = 0; s < count; ++s)
         lp2.processSaturated(u[s], u[s]);
+    for (int s = 0; s < nextCount; ++s)
+        ringInputStep(s, next);
 #endif
 }
 

@@ -263,11 +263,14 @@ private:
     /** The held ring of a frozen tail (FreezeHold.h) over samples from..to-1 of the block, nothing waiting:
         unit gain, no band-pass or saturation, still allpasses and lines read at whole samples. */
     void processHeld(float* left, float* right, int from, int to, Feeder* feeder);
-    /** The held ring over a chunk on the delays' taps (allpasses and line of each branch in turn). */
+    /** The held ring over a chunk on the delays' taps (allpasses and line of each branch in turn), with a
+        feeder's filter for feedCount samples from feedFrom beside it. */
     void heldRing(std::array<HeldTap, 3 * HallConstants::kBranches>& taps, Chunk& held, int count,
-                  const RingInput& input);
-    /** The band-pass of a held chunk (lp1 then lp2 on the allpass outputs), outside the ring. */
-    static void followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2);
+                  const RingInput& input, Feeder* feeder, int feedFrom, int feedCount);
+    /** The band-pass of a held chunk (lp1 then lp2 on the allpass outputs), outside the ring, and beside
+        it the input high-pass of the next chunk (its sums and tanh taken), up to its diffuser. */
+    void followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, RingInput& next,
+                    int nextCount);
     /** The ring sample by sample, branch after branch, given the chunk's input stage. */
     void processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                         SatOnePoleLanes4& lp2, const RingInput& input);
