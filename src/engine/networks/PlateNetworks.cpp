@@ -830,16 +830,37 @@ void Plate2Network::processHeldChunk(float* l, float* r, int count)
     filterRun(0, count, l, r, saturated, feedA, feedB, frzs, x, half1In, half2In, [](int) {});
     s0 = P2::inputFresh * x[count - 1];
     diffuseChunk(x, count);
-    float q1 = 0.0f, q2 = 0.0f;
-    for (int s = 0; s < count; ++s)
+    // Each half's first allpass, delay and last allpass across the chunk; the delay never moves, so its
+    // held reads all precede its writes when it is longer than the chunk.
+    const auto runHalf = [&](const float* read, float* in, ModAllpass& first, GlideDelay& delay,
+                             FixedAllpass& last, float* out)
     {
-        q1 = half1Delay.processHeld(stillAllpass(half1First, x[s] + readB[s], PC::diffusion), 0.0f);
-        out1[s] = half1Last.process(q1, PC::diffusion);
-        q2 = half2Delay.processHeld(stillAllpass(half2First, x[s] + readA[s], PC::diffusion), 0.0f);
-        out2[s] = half2Last.process(q2, PC::diffusion);
-    }
-    s1 = P2::half1Fresh * q1;
-    s2 = P2::half2Fresh * q2;
+        for (int s = 0; s < count; ++s)
+            in[s] = x[s] + read[s];
+        stillAllpassRun(first, in, count, PC::diffusion);
+        HeldTap tap;
+        if (delay.heldRunFits(count) && delay.startHeldTap(tap))
+        {
+            for (int s = 0, at = tap.read; s < count; ++s)
+            {
+                out[s] = tap.buffer[at];
+                at = at + 1 == tap.capacity ? 0 : at + 1;
+            }
+            for (int s = 0; s < count; ++s)
+                tap.put(0.0f * out[s] + in[s]);
+            delay.endHeldTap(tap, in[count - 1], out[count - 1]);
+        }
+        else
+        {
+            for (int s = 0; s < count; ++s)
+                out[s] = delay.processHeld(in[s], 0.0f);
+        }
+        const float q = out[count - 1];
+        last.processSpan(out, count, PC::diffusion);
+        return q;
+    };
+    s1 = P2::half1Fresh * runHalf(readB, half1In, half1First, half1Delay, half1Last, out1);
+    s2 = P2::half2Fresh * runHalf(readA, half2In, half2First, half2Delay, half2Last, out2);
     writeTankAndOutput(out1, out2, l, r, count);
 }
 
