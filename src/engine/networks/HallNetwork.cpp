@@ -536,11 +536,26 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
     if (running < n)
     {
         finishChunks();
+#if KELVANE_AVX512_PATH
+        if (avx512)
+            processHeldAvx512(left, right, running, n, feeder);
+        else
+            processHeld(left, right, running, n, feeder);
+#else
         processHeld(left, right, running, n, feeder);
+#endif
     }
 }
 
-void HallNetwork::processHeld(float* left, float* right, int from, int to, Feeder* feeder)
+#if KELVANE_AVX512_PATH
+KELVANE_AVX512_BUILD void HallNetwork::processHeldAvx512(float* left, float* right, int from, int to,
+                                                         Feeder* feeder)
+{
+    processHeld(left, right, from, to, feeder);
+}
+#endif
+
+KELVANE_INLINE_BODY void HallNetwork::processHeld(float* left, float* right, int from, int to, Feeder* feeder)
 {
     const auto lp1Filters = stageFilters(&Branch::lp1), lp2Filters = stageFilters(&Branch::lp2);
     SatOnePoleLanes4 lp1, lp2;

@@ -263,6 +263,8 @@ private:
     /** The held ring of a frozen tail (FreezeHold.h) over samples from..to-1 of the block, nothing waiting:
         unit gain, no band-pass or saturation, still allpasses and lines read at whole samples. */
     void processHeld(float* left, float* right, int from, int to, Feeder* feeder);
+    /** processHeld built once more for AVX-512. */
+    void processHeldAvx512(float* left, float* right, int from, int to, Feeder* feeder);
     /** The held ring over a chunk on the delays' taps (allpasses and line of each branch in turn), with a
         feeder's filter for feedCount samples from feedFrom beside it. */
     void heldRing(std::array<HeldTap, 3 * HallConstants::kBranches>& taps, Chunk& held, int count,

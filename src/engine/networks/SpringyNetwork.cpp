@@ -294,7 +294,9 @@ void SpringyNetwork::processHeldChunk(float* left, float* right, int offset, int
     int wi = lineA.writeIndex;
     for (int i = 0; i < n; ++i)
     {
-        satOnePoleLibraryStep(inputFilter, saturated[i]);
+        // The muted input's filter only keeps its state for the release: the rational tanh inside its
+        // recursion, as in the running chunk.
+        satOnePoleRationalStep(inputFilter, saturated[i]);
         const auto ui = static_cast<size_t>(i);
         cascadeInput[ui] = feedback;
         const float r1 = lineA.heldReadAt(wi);
