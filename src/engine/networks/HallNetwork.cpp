@@ -585,11 +585,16 @@ KELVANE_INLINE_BODY void HallNetwork::processHeld(float* left, float* right, int
     constexpr int kHeldChunk = kChunk / 2;
     RingInput inputs[2];
     int current = 0;
-    // A feeder's stage for a chunk (its filter, then its own work, which writes the chunk's input) goes
-    // first; its filter runs beside the ring of the chunk before.
+    // A feeder's stage for a chunk (its filter, then its own work, which writes the chunk's input) comes
+    // before the chunk's input stage: its filter steps two chunks ahead, beside the input high-pass of the
+    // chunk after the one whose band-pass steps. Only the first chunk's goes on its own.
+    const int first = std::min(kHeldChunk, to - from);
     if (feeder != nullptr)
-        feedAlone(*feeder, from, std::min(kHeldChunk, to - from));
-    ringInput(left + from, right + from, std::min(kHeldChunk, to - from), inputs[0]);
+        feedAlone(*feeder, from, first);
+    saturateInput(left + from, right + from, first, inputs[0]);
+    followHeld(held, 0, lp1, lp2, inputs[0], first, feeder, from + first,
+               feeder != nullptr ? std::max(0, std::min(kHeldChunk, to - from - first)) : 0);
+    diffuseInput(first, inputs[0]);
     int last = 0;
     for (int start = from; start < to; start += kHeldChunk)
     {
@@ -599,15 +604,9 @@ KELVANE_INLINE_BODY void HallNetwork::processHeld(float* left, float* right, int
         float* const r = right + start;
         const RingInput& input = inputs[current];
         RingInput& next = inputs[1 - current];
-        int feeding = feeder != nullptr ? nextCount : 0;
         if (tapped)
-        {
-            heldRing(taps, held, count, input, feeder, start + count, feeding);
-        }
+            heldRing(taps, held, count, input);
         else
-        {
-            if (feeding > 0)
-                feedAlone(*feeder, start + count, feeding);
             for (int s = 0; s < count; ++s)
             {
                 float* const o = held.o[s];
@@ -622,15 +621,15 @@ KELVANE_INLINE_BODY void HallNetwork::processHeld(float* left, float* right, int
                 }
                 previousOutput = o[3];
             }
-            feeding = 0;
-        }
-        if (feeding > 0)
-            feeder->filteredUpTo(start + count, start + count + feeding);
+        if (feeder != nullptr && nextCount > 0)
+            feeder->filteredUpTo(start + count, start + count + nextCount);
         if (nextCount > 0)
             saturateInput(l + count, r + count, nextCount, next);
         // The band-pass follows the ring without being in it, so that a release goes on from where it
         // is: its four branches as four lanes.
-        followHeld(held, count, lp1, lp2, next, nextCount);
+        const int feedFrom = start + count + nextCount;
+        followHeld(held, count, lp1, lp2, next, nextCount, feeder, feedFrom,
+                   feeder != nullptr ? std::max(0, std::min(kHeldChunk, to - feedFrom)) : 0);
         if (nextCount > 0)
             diffuseInput(nextCount, next);
         held.count = count;
@@ -658,7 +657,7 @@ KELVANE_INLINE_BODY void HallNetwork::processHeld(float* left, float* right, int
 }
 
 void HallNetwork::heldRing(std::array<HeldTap, 3 * HC::kBranches>& taps, Chunk& held, int count,
-                           const RingInput& input, Feeder* feeder, int feedFrom, int feedCount)
+                           const RingInput& input)
 {
     constexpr float c = HC::branchAllpassGain;
     const auto allpass = [](HeldTap& tap, float x)
@@ -681,39 +680,36 @@ void HallNetwork::heldRing(std::array<HeldTap, 3 * HC::kBranches>& taps, Chunk& 
             line.put(0.0f * o[i] + y2[i]);
         }
         previousOutput = o[3];
-        // The feeder's filter recursion beside the ring, which does not wait on it.
-        if (s < feedCount)
-            feeder->filtered[feedFrom + s] =
-                satOnePoleLibraryStep(*feeder->filter, feeder->saturated[feedFrom + s]);
     }
-    for (int s = count; s < feedCount; ++s)
-        feeder->filtered[feedFrom + s] =
-            satOnePoleLibraryStep(*feeder->filter, feeder->saturated[feedFrom + s]);
 }
 
 void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2,
-                             RingInput& next, int nextCount)
+                             RingInput& next, int nextCount, Feeder* feeder, int feedFrom, int feedCount)
 {
 #if defined(__SSE2__)
     // As the running band-pass (bandAndInput): at step t the high filters take sample t, the tanh of their
     // output t - 1 is taken, the low filters take sample t - 2, the input high-pass takes sample t of the
     // next chunk, and the tanh of the high filters' input t + 1 is taken, so that the recursions overlap.
     alignas(16) float u1[kChunk][HC::kBranches], h1[kChunk][HC::kBranches], u2[kChunk][HC::kBranches];
-    SatOnePole* const inputFilters[4] = {&inputFilter, &inputFilter, &inputFilter, &inputFilter};
+    // The input filter in the first lane, the feeder's in the second; the others only mirror the first.
+    SatOnePole* const inputFilters[4] = {&inputFilter, feedCount > 0 ? feeder->filter : &inputFilter,
+                                         &inputFilter, &inputFilter};
     SatOnePoleLanes4 in;
     in.load(inputFilters);
     float inputState = inputFilter.s;
     const __m128 none = _mm_setzero_ps();
     if (count > 0)
         _mm_store_ps(u1[0], libraryTanh4(_mm_load_ps(held.y2[0])));
-    const int steps = std::max(count + 2, nextCount);
+    const int steps = std::max({count > 0 ? count + 2 : 0, nextCount, feedCount});
     for (int t = 0; t < steps; ++t)
     {
         const bool high = t < count, mid = t >= 1 && t <= count, low = t >= 2 && t < count + 2;
-        const bool inputNow = t < nextCount;
+        const bool inputNow = t < nextCount, fedNow = t < feedCount;
         __m128 x[5], y[5], vHigh = none, vLow = none, vIn = none;
         x[0] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
-        x[1] = inputNow ? in.begin(_mm_set1_ps(next.sat[t]), vIn) : none;
+        const float uFeed = fedNow ? feeder->saturated[feedFrom + t] : 0.0f;
+        const float u = inputNow ? next.sat[t] : uFeed;
+        x[1] = inputNow || fedNow ? in.begin(_mm_setr_ps(u, fedNow ? uFeed : u, u, u), vIn) : none;
         x[2] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
         x[3] = mid ? _mm_load_ps(h1[t - 1]) : none;
         x[4] = t + 1 < count ? _mm_load_ps(held.y2[t + 1]) : none;
@@ -726,11 +722,22 @@ void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatO
             _mm_store_ps(u2[t - 1], y[3]);
         if (low)
             lp2.finishRatio(vLow, y[0]);
-        if (inputNow)
+        if (inputNow || fedNow)
         {
-            ringInputFinish(t, _mm_cvtss_f32(in.finishRatio(vIn, y[1])), next);
-            if (t + 1 == nextCount)
-                inputState = in.s[0];
+            alignas(16) float filtered[4];
+            _mm_store_ps(filtered, in.finishRatio(vIn, y[1]));
+            if (inputNow)
+            {
+                ringInputFinish(t, filtered[0], next);
+                if (t + 1 == nextCount)
+                    inputState = in.s[0];
+            }
+            if (fedNow)
+            {
+                feeder->filtered[feedFrom + t] = filtered[1];
+                if (t + 1 == feedCount)
+                    feeder->filter->s = in.s[1];
+            }
         }
     }
     inputFilter.s = inputState;
@@ -744,6 +751,9 @@ void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatO
         lp2.processSaturated(u[s], u[s]);
     for (int s = 0; s < nextCount; ++s)
         ringInputStep(s, next);
+    for (int s = 0; s < feedCount; ++s)
+        feeder->filtered[feedFrom + s] =
+            satOnePoleLibraryStep(*feeder->filter, feeder->saturated[feedFrom + s]);
 #endif
 }
 

@@ -265,14 +265,14 @@ private:
     void processHeld(float* left, float* right, int from, int to, Feeder* feeder);
     /** processHeld built once more for AVX-512. */
     void processHeldAvx512(float* left, float* right, int from, int to, Feeder* feeder);
-    /** The held ring over a chunk on the delays' taps (allpasses and line of each branch in turn), with a
-        feeder's filter for feedCount samples from feedFrom beside it. */
+    /** The held ring over a chunk on the delays' taps (allpasses and line of each branch in turn). */
     void heldRing(std::array<HeldTap, 3 * HallConstants::kBranches>& taps, Chunk& held, int count,
-                  const RingInput& input, Feeder* feeder, int feedFrom, int feedCount);
+                  const RingInput& input);
     /** The band-pass of a held chunk (lp1 then lp2 on the allpass outputs), outside the ring, and beside
-        it the input high-pass of the next chunk (its sums and tanh taken), up to its diffuser. */
+        it the input high-pass of the next chunk (its sums and tanh taken), up to its diffuser, and a
+        feeder's filter for feedCount samples from feedFrom. */
     void followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, RingInput& next,
-                    int nextCount);
+                    int nextCount, Feeder* feeder, int feedFrom, int feedCount);
     /** The ring sample by sample, branch after branch, given the chunk's input stage. */
     void processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                         SatOnePoleLanes4& lp2, const RingInput& input);
