@@ -581,25 +581,28 @@ KELVANE_INLINE_BODY void HallNetwork::processHeld(float* left, float* right, int
     }
     Chunk& held = chunks[0]; // nothing waits in a held ring: the pipeline's arrays are free
     // The input stage of each chunk runs beside the band-pass of the chunk before (only the first has it on
-    // its own), in chunks of half the running ones, so that less of it runs alone.
-    constexpr int kHeldChunk = kChunk / 2;
+    // its own), in chunks of half the running ones, so that less of it runs alone. A feeder's filter steps
+    // two chunks ahead, so its first chunk and the first input stage both run alone at every block's
+    // start: with a feeder, chunks of a quarter make that lead half as long (Formant held: 1.15 x its
+    // running cost with chunks of 64, 1.08 x with 32; 16 measured no better).
+    const int heldChunk = feeder != nullptr ? kChunk / 4 : kChunk / 2;
     RingInput inputs[2];
     int current = 0;
     // A feeder's stage for a chunk (its filter, then its own work, which writes the chunk's input) comes
     // before the chunk's input stage: its filter steps two chunks ahead, beside the input high-pass of the
     // chunk after the one whose band-pass steps. Only the first chunk's goes on its own.
-    const int first = std::min(kHeldChunk, to - from);
+    const int first = std::min(heldChunk, to - from);
     if (feeder != nullptr)
         feedAlone(*feeder, from, first);
     saturateInput(left + from, right + from, first, inputs[0]);
     followHeld(held, 0, lp1, lp2, inputs[0], first, feeder, from + first,
-               feeder != nullptr ? std::max(0, std::min(kHeldChunk, to - from - first)) : 0);
+               feeder != nullptr ? std::max(0, std::min(heldChunk, to - from - first)) : 0);
     diffuseInput(first, inputs[0]);
     int last = 0;
-    for (int start = from; start < to; start += kHeldChunk)
+    for (int start = from; start < to; start += heldChunk)
     {
-        const int count = std::min(kHeldChunk, to - start);
-        const int nextCount = std::max(0, std::min(kHeldChunk, to - start - count));
+        const int count = std::min(heldChunk, to - start);
+        const int nextCount = std::max(0, std::min(heldChunk, to - start - count));
         float* const l = left + start;
         float* const r = right + start;
         const RingInput& input = inputs[current];
@@ -629,7 +632,7 @@ KELVANE_INLINE_BODY void HallNetwork::processHeld(float* left, float* right, int
         // is: its four branches as four lanes.
         const int feedFrom = start + count + nextCount;
         followHeld(held, count, lp1, lp2, next, nextCount, feeder, feedFrom,
-                   feeder != nullptr ? std::max(0, std::min(kHeldChunk, to - feedFrom)) : 0);
+                   feeder != nullptr ? std::max(0, std::min(heldChunk, to - feedFrom)) : 0);
         if (nextCount > 0)
             diffuseInput(nextCount, next);
         held.count = count;
