@@ -595,8 +595,9 @@ KELVANE_INLINE_BODY void HallNetwork::processHeld(float* left, float* right, int
     if (feeder != nullptr)
         feedAlone(*feeder, from, first);
     saturateInput(left + from, right + from, first, inputs[0]);
+    HeldBandTail tail;
     followHeld(held, 0, lp1, lp2, inputs[0], first, feeder, from + first,
-               feeder != nullptr ? std::max(0, std::min(heldChunk, to - from - first)) : 0);
+               feeder != nullptr ? std::max(0, std::min(heldChunk, to - from - first)) : 0, tail, false);
     diffuseInput(first, inputs[0]);
     int last = 0;
     for (int start = from; start < to; start += heldChunk)
@@ -632,7 +633,8 @@ KELVANE_INLINE_BODY void HallNetwork::processHeld(float* left, float* right, int
         // is: its four branches as four lanes.
         const int feedFrom = start + count + nextCount;
         followHeld(held, count, lp1, lp2, next, nextCount, feeder, feedFrom,
-                   feeder != nullptr ? std::max(0, std::min(heldChunk, to - feedFrom)) : 0);
+                   feeder != nullptr ? std::max(0, std::min(heldChunk, to - feedFrom)) : 0, tail,
+                   nextCount == 0);
         if (nextCount > 0)
             diffuseInput(nextCount, next);
         held.count = count;
@@ -687,13 +689,22 @@ void HallNetwork::heldRing(std::array<HeldTap, 3 * HC::kBranches>& taps, Chunk& 
 }
 
 void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2,
-                             RingInput& next, int nextCount, Feeder* feeder, int feedFrom, int feedCount)
+                             RingInput& next, int nextCount, Feeder* feeder, int feedFrom, int feedCount,
+                             HeldBandTail& tail, bool flush)
 {
 #if defined(__SSE2__)
     // As the running band-pass (bandAndInput): at step t the high filters take sample t, the tanh of their
     // output t - 1 is taken, the low filters take sample t - 2, the input high-pass takes sample t of the
     // next chunk, and the tanh of the high filters' input t + 1 is taken, so that the recursions overlap.
-    alignas(16) float u1[kChunk][HC::kBranches], h1[kChunk][HC::kBranches], u2[kChunk][HC::kBranches];
+    // Unless flushed, the band-pass's last two samples (the low filters two behind, their tanh one) wait for
+    // the next chunk's loop, which takes them at its first two steps beside its own: samples -1 and -2 of
+    // h1 and u2 are the last chunk's.
+    alignas(16) float u1[kChunk][HC::kBranches], h1Slots[kChunk + 1][HC::kBranches],
+        u2Slots[kChunk + 2][HC::kBranches];
+    float(*const h1)[HC::kBranches] = h1Slots + 1;
+    float(*const u2)[HC::kBranches] = u2Slots + 2;
+    std::copy(tail.h1, tail.h1 + HC::kBranches, h1[-1]);
+    std::copy(&tail.u2[0][0], &tail.u2[0][0] + 2 * HC::kBranches, u2[-2]);
     // The input filter in the first lane, the feeder's in the second; the others only mirror the first.
     SatOnePole* const inputFilters[4] = {&inputFilter, feedCount > 0 ? feeder->filter : &inputFilter,
                                          &inputFilter, &inputFilter};
@@ -703,10 +714,13 @@ void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatO
     const __m128 none = _mm_setzero_ps();
     if (count > 0)
         _mm_store_ps(u1[0], libraryTanh4(_mm_load_ps(held.y2[0])));
-    const int steps = std::max({count > 0 ? count + 2 : 0, nextCount, feedCount});
+    const int carried = tail.lowFrom < 0 ? 2 : 0;
+    const int steps = std::max({count > 0 ? count + (flush ? 2 : 0) : 0, carried, nextCount, feedCount});
     for (int t = 0; t < steps; ++t)
     {
-        const bool high = t < count, mid = t >= 1 && t <= count, low = t >= 2 && t < count + 2;
+        const bool high = t < count;
+        const bool mid = t <= count && (t >= 1 || tail.mid);
+        const bool low = t < count + 2 && t - 2 >= tail.lowFrom;
         const bool inputNow = t < nextCount, fedNow = t < feedCount;
         __m128 x[5], y[5], vHigh = none, vLow = none, vIn = none;
         x[0] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
@@ -744,7 +758,25 @@ void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatO
         }
     }
     inputFilter.s = inputState;
+    // What did not run waits for the next chunk, counted back from its first sample.
+    if (count > 0)
+    {
+        tail.mid = steps == count;
+        if (tail.mid)
+            std::copy(h1[count - 1], h1[count - 1] + HC::kBranches, tail.h1);
+        tail.lowFrom = std::min(0, steps - 2 - count);
+        // (the last one only if its tanh ran)
+        for (int j = tail.lowFrom; j < (tail.mid ? -1 : 0); ++j)
+            std::copy(u2[count + j], u2[count + j] + HC::kBranches, tail.u2[2 + j]);
+    }
+    else
+    {
+        tail.mid = false;
+        tail.lowFrom = 0;
+    }
 #else
+    static_cast<void>(tail);
+    static_cast<void>(flush);
     alignas(16) float u[kChunk][HC::kBranches];
     libraryTanhN(&held.y2[0][0], &u[0][0], count * static_cast<int>(HC::kBranches));
     for (int s = 0; s < count; ++s)

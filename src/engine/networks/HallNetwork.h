@@ -260,6 +260,16 @@ private:
     static void feedAlone(Feeder& feeder, int from, int count);
     /** One stage of the branch filters (lp1 or lp2), branch by branch: the owners of its four lanes. */
     std::array<SatOnePole*, HallConstants::kBranches> stageFilters(SatOnePole Branch::*stage);
+    /** What a held chunk's band-pass leaves for the next chunk's loop when not flushed: the high filters'
+        last output before its tanh (mid) and the low filters' inputs from lowFrom (-2 or -1; 0: none) to
+        -1, counted back from the next chunk's first sample. */
+    struct HeldBandTail
+    {
+        alignas(16) float h1[HallConstants::kBranches]{};
+        alignas(16) float u2[2][HallConstants::kBranches]{};
+        bool mid = false;
+        int lowFrom = 0;
+    };
     /** The held ring of a frozen tail (FreezeHold.h) over samples from..to-1 of the block, nothing waiting:
         unit gain, no band-pass or saturation, still allpasses and lines read at whole samples. */
     void processHeld(float* left, float* right, int from, int to, Feeder* feeder);
@@ -272,7 +282,8 @@ private:
         it the input high-pass of the next chunk (its sums and tanh taken), up to its diffuser, and a
         feeder's filter for feedCount samples from feedFrom. */
     void followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, RingInput& next,
-                    int nextCount, Feeder* feeder, int feedFrom, int feedCount);
+                    int nextCount, Feeder* feeder, int feedFrom, int feedCount, HeldBandTail& tail,
+                    bool flush);
     /** The ring sample by sample, branch after branch, given the chunk's input stage. */
     void processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                         SatOnePoleLanes4& lp2, const RingInput& input);
