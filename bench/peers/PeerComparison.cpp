@@ -5,7 +5,9 @@
 //
 // Kelvane runs each algorithm at the Mod settings asked for (--mod 0,50,100), or each preset of a bank
 // (--presets DIR), through LV2, VST3 or both; --baseline adds a second copy of the VST3 bundle loaded with
-// KELVANE_NO_AVX512=1, so that the path of processors without AVX-512 is timed in the same run.
+// KELVANE_NO_AVX512=1, so that the path of processors without AVX-512 is timed in the same run. --frozen
+// adds a held twin of every Kelvane row (Freeze switched on after the algorithm was chosen and the tail
+// had built up), timed in the same rounds, and judges it against its running twin.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -56,6 +58,7 @@ struct Contestant
     std::vector<std::pair<juce::String, float>> values;
     bool baseline = false; // the path without AVX-512, allowed 10 % more
     bool preset = false;   // a factory preset, judged on the presets' target alone
+    int runningTwin = -1;  // held: the index of the same setting running
 };
 
 /** CPU time of this thread: other jobs on a shared machine delay the run but do not count here (every
@@ -191,7 +194,8 @@ void usage()
            "--no-lv2 leaves the LV2 out. --mod 0,50,100 times each algorithm at each Mod value (percent).\n"
            "--presets DIR times each .aup preset below DIR instead of the algorithms. --baseline adds a "
            "copy\n"
-           "of the VST3 bundle loaded with KELVANE_NO_AVX512=1 (the path without AVX-512).\n";
+           "of the VST3 bundle loaded with KELVANE_NO_AVX512=1 (the path without AVX-512).\n"
+           "--frozen adds each Kelvane row once more held (Freeze on), judged against the running row.\n";
 }
 } // namespace
 
@@ -204,6 +208,7 @@ int main(int argc, char* argv[])
     bool useVst3 = false;
     bool useLv2 = true;
     bool baseline = false;
+    bool frozen = false;
     std::vector<int> mods{0};
     juce::File presetFolder;
     for (int i = 1; i < argc; ++i)
@@ -225,6 +230,8 @@ int main(int argc, char* argv[])
             useLv2 = false;
         else if (arg == "--baseline")
             baseline = true;
+        else if (arg == "--frozen")
+            frozen = true;
         else if (arg == "--mod" && hasValue)
         {
             mods.clear();
@@ -319,32 +326,36 @@ int main(int argc, char* argv[])
 
     for (const auto& setting : settings)
         for (const auto& [route, suffix] : routes)
-        {
-            std::unique_ptr<juce::AudioPluginInstance> instance;
-            if (route == Route::viaLv2)
-                instance = load(lv2, KELVANE_LV2_URI, error);
-            else if (route == Route::viaVst3)
-                instance = load(vst3, vst3Bundle, error);
-            else
+            for (const bool held : {false, true})
             {
-                setenv("KELVANE_NO_AVX512", "1", 1);
-                instance = load(vst3, baselineBundle.getFullPathName(), error);
-                unsetenv("KELVANE_NO_AVX512");
+                if (held && !frozen)
+                    continue;
+                std::unique_ptr<juce::AudioPluginInstance> instance;
+                if (route == Route::viaLv2)
+                    instance = load(lv2, KELVANE_LV2_URI, error);
+                else if (route == Route::viaVst3)
+                    instance = load(vst3, vst3Bundle, error);
+                else
+                {
+                    setenv("KELVANE_NO_AVX512", "1", 1);
+                    instance = load(vst3, baselineBundle.getFullPathName(), error);
+                    unsetenv("KELVANE_NO_AVX512");
+                }
+                if (instance == nullptr)
+                {
+                    std::cerr << "Kelvane" << suffix << ": " << error << "\n";
+                    return 1;
+                }
+                contestants.push_back({"Kelvane " + setting.label + suffix + (held ? ", held" : ""),
+                                       std::move(instance),
+                                       setting.algorithm,
+                                       {},
+                                       0.0,
+                                       setting.values,
+                                       route == Route::viaVst3Baseline,
+                                       presetFolder != juce::File(),
+                                       held ? static_cast<int>(contestants.size()) - 1 : -1});
             }
-            if (instance == nullptr)
-            {
-                std::cerr << "Kelvane" << suffix << ": " << error << "\n";
-                return 1;
-            }
-            contestants.push_back({"Kelvane " + setting.label + suffix,
-                                   std::move(instance),
-                                   setting.algorithm,
-                                   {},
-                                   0.0,
-                                   setting.values,
-                                   route == Route::viaVst3Baseline,
-                                   presetFolder != juce::File()});
-        }
 
     std::mt19937 rng(2024);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
@@ -390,6 +401,26 @@ int main(int argc, char* argv[])
         // Past the first preparation and the parameter mapping; the output shows the plug-in is at work.
         double energy = 0.0;
         runBlocks(*c.instance, &energy);
+        if (c.runningTwin >= 0)
+        {
+            // Frozen once the tail has built up, as a user freezes a pad; then held for a round before
+            // timing.
+            auto* freeze = parameterNamed(*c.instance, "Freeze");
+            if (freeze == nullptr)
+            {
+                std::cerr << c.label << ": no Freeze parameter\n";
+                return 1;
+            }
+            freeze->setValueNotifyingHost(1.0f);
+            energy = 0.0;
+            runBlocks(*c.instance, nullptr);
+            runBlocks(*c.instance, &energy);
+            if (freeze->getValue() < 0.5f)
+            {
+                std::cerr << c.label << ": Freeze did not stay on\n";
+                return 1;
+            }
+        }
         c.outputRms = std::sqrt(energy / (2.0 * kBlock * blocksPerRound));
         if (c.algorithm >= 0 && !algorithmTaken(*c.instance, c.algorithm))
         {
@@ -435,7 +466,12 @@ int main(int argc, char* argv[])
                     verdict << " (" << juce::String(ratio, 2) << ")";
             };
             const double allowed = c.baseline ? 1.1 : 1.0;
-            if (c.preset)
+            if (c.runningTwin >= 0)
+            {
+                const double running = median(contestants[static_cast<size_t>(c.runningTwin)].nsPerFrame);
+                judge("<=1.1 x running", m <= 1.1 * running, m / running);
+            }
+            else if (c.preset)
             {
                 judge(c.baseline ? "<=0.44 x DF Hall" : "<=0.4 x DF Hall", m <= allowed * 0.4 * hall,
                       m / hall);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspMath.h"
+#include "dsp/HeldTap.h"
 #include "dsp/OnePoleSmoother.h"
 
 #include <cmath>
@@ -95,6 +96,58 @@ struct GlideDelay
         writeIndex = w + 1;
         writeIndexF = static_cast<float>(writeIndex);
         return y;
+    }
+
+    /** processHeld(x, 0) as a tap: y = tap.get(), then tap.put(0 * y + x). False where the held delay
+        passes the input through (processHeld serves then). */
+    bool startHeldTap(HeldTap& tap)
+    {
+        const float d = std::nearbyint(guard(glide.current));
+        const int w = writeIndex >= capacity ? writeIndex - capacity : writeIndex;
+        return d >= 1.0f && tap.start(buffer.data(), capacity, w, d, 1);
+    }
+
+    /** Takes the position back from a tap that ran at least one sample, x and y its last input and output. */
+    void endHeldTap(const HeldTap& tap, float x, float y)
+    {
+        // The position may stand at the capacity until the next write wraps it.
+        writeIndex = tap.write == 0 ? capacity : tap.write;
+        writeIndexF = static_cast<float>(writeIndex);
+        lastInput = x;
+        lastOutput = y;
+    }
+
+    /** Whether a held run of n samples reads only slots written before it (the held delay keeps n + 2
+        samples from both ends of the memory), so that its reads can go ahead of its writes. */
+    bool heldRunFits(int n) const
+    {
+        const float d = std::nearbyint(guard(glide.current));
+        return d >= static_cast<float>(n + 2) && d <= static_cast<float>(capacity - n - 2);
+    }
+
+    /** processHeld's read for the sample written at position wi (writeIndex as it would stand then). */
+    float heldReadAt(int wi) const
+    {
+        const float d = std::nearbyint(guard(glide.current));
+        const float p = wrapPosition(static_cast<float>(wi) - d, static_cast<float>(capacity));
+        return buffer[static_cast<size_t>(wrapIndex(static_cast<int>(p) - 1, capacity))];
+    }
+
+    /** The writes of a held run whose reads y went first (heldReadAt): processHeld(x[i], feedback) for
+        each sample, the same bits. */
+    void writeHeldRun(const float* x, const float* y, int n, float feedback)
+    {
+        int w = writeIndex;
+        for (int i = 0; i < n; ++i)
+        {
+            w = w >= capacity ? w - capacity : w;
+            buffer[static_cast<size_t>(w)] = feedback * y[i] + x[i];
+            ++w;
+        }
+        lastInput = x[n - 1];
+        lastOutput = y[n - 1];
+        writeIndex = w;
+        writeIndexF = static_cast<float>(w);
     }
 };
 

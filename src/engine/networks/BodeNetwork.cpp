@@ -4,6 +4,7 @@
 #include "dsp/FeedbackMix8.h"
 #include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
+#include "dsp/HeldTap.h"
 #include "dsp/PreciseTanh.h"
 
 #include <algorithm>
@@ -246,6 +247,56 @@ void BodeNetwork::process(float* left, float* right, int n)
 
 void BodeNetwork::processHeld(float* left, float* right, int n)
 {
+    for (int start = 0; start < n;)
+    {
+        const int len = std::min(kChunk, n - start);
+        bool fits = true;
+        for (size_t i = 0; i < kLines; ++i)
+            fits = fits && line[i].heldRunFits(len);
+        const bool uniform = shiftersUniform();
+        if (fits && uniform)
+            processHeldChunk(left + start, right + start, len);
+        else
+            processHeldSamples(left + start, right + start, len);
+        start += len;
+    }
+}
+
+bool BodeNetwork::shiftersUniform() const
+{
+    const bool active = shifter[0].enabled && shifter[0].amount > 0.0f;
+    for (size_t i = 1; i < kLines; ++i)
+        if ((shifter[i].enabled && shifter[i].amount > 0.0f) != active)
+            return false;
+    return true;
+}
+
+void BodeNetwork::processHeldChunk(float* left, float* right, int n)
+{
+    // processHeldSamples in processChunk's order: every line is read at least n samples after it was
+    // written, so the held reads go first, then the eight lines side by side, where a settled freeze leaves
+    // the low-passes and shifters following without being heard, and last the held writes.
+    float saturated[kChunk];
+    for (int k = 0; k < n; ++k)
+        saturated[k] = left[k] + right[k];
+    preciseTanhN(saturated, saturated, n);
+    alignas(16) float readAt[kChunk][kLines];
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        HeldTap tap;
+        line[i].startHeldTap(tap);
+        for (int k = 0, r = tap.read; k < n; ++k)
+        {
+            readAt[k][i] = tap.buffer[r];
+            r = r + 1 == tap.capacity ? 0 : r + 1;
+        }
+    }
+    shiftLinesSideBySide(left, right, n, saturated, readAt, shifter[0].enabled && shifter[0].amount > 0.0f,
+                         true);
+}
+
+void BodeNetwork::processHeldSamples(float* left, float* right, int n)
+{
     for (int k = 0; k < n; ++k)
     {
         // The input filter, the low-passes and the shifters keep running on what they are given, so that a
@@ -364,12 +415,9 @@ void BodeNetwork::processChunk(float* left, float* right, int n)
         }
     }
 
-    const bool active = shifter[0].enabled && shifter[0].amount > 0.0f;
-    bool uniform = true;
-    for (size_t i = 1; i < kLines; ++i)
-        uniform = uniform && (shifter[i].enabled && shifter[i].amount > 0.0f) == active;
-    if (uniform)
-        shiftLinesSideBySide(left, right, n, saturated, readAt, active);
+    if (shiftersUniform())
+        shiftLinesSideBySide(left, right, n, saturated, readAt,
+                             shifter[0].enabled && shifter[0].amount > 0.0f, false);
     else
         shiftLinesOneByOne(left, right, n, saturated, readAt);
 }
@@ -488,7 +536,7 @@ void BodeNetwork::shiftLinesOneByOne(float* left, float* right, int n, const flo
 }
 
 void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const float* saturated,
-                                       const float (*readAt)[kLines], bool shifting)
+                                       const float (*readAt)[kLines], bool shifting, bool held)
 {
     // The shifters' states by stage across the eight lines, so every step below is one loop over the
     // lines that the compiler turns into two four-wide operations: about 60 vector flops per sample for
@@ -542,8 +590,10 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
                  shifter[i].osc.tableSize == shifter[0].osc.tableSize;
     for (int k = 0; k < n; ++k)
     {
-        const float frz = freeze.step();
-        const float in = inputStep(left[k] + right[k], saturated[k], frz);
+        // Held, the loop takes a freeze of exactly 1 (the settled smoother may stand a last bit below it)
+        // and no input: adding -0 leaves every value as it is.
+        const float frz = held ? 1.0f : freeze.step();
+        const float in = inputStep(left[k] + right[k], saturated[k], held ? freeze.current : frz);
         const float thaw = 1.0f - frz;
         alignas(16) float recirculate[kLines];
         lanes8::lowPassAndFreeze(readAt[k], lpS.v, lpG.v, lpBigG.v, post.v, recirculate, pre.v, thaw, frz);
@@ -633,14 +683,30 @@ void BodeNetwork::shiftLinesSideBySide(float* left, float* right, int n, const f
         }
 
         // The mix goes into the chunk's table; the lines are written after the loop.
-        feedbackMix8(recirculate, gain, frz, in, mixAt[k]);
+        feedbackMix8(recirculate, gain, frz, held ? -0.0f : in, mixAt[k]);
         left[k] = pre.v[0] + pre.v[2] + pre.v[4] + pre.v[6];
         right[k] = 0.5f * pre.v[0] + pre.v[1] + pre.v[3] + pre.v[5] + pre.v[7];
     }
 
     for (size_t i = 0; i < kLines; ++i)
     {
-        glidesplit::writeRun(line[i], &mixAt[0][i], &readAt[0][i], kLines, n, K::kMixScale);
+        if (held)
+        {
+            // The held form of the write: no quantiser on a loop that no longer loses anything.
+            HeldTap tap;
+            line[i].startHeldTap(tap);
+            float x = 0.0f;
+            for (int k = 0; k < n; ++k)
+            {
+                x = mixAt[k][i] * K::kMixScale;
+                tap.put(0.0f * readAt[k][i] + x);
+            }
+            line[i].endHeldTap(tap, x, readAt[n - 1][i]);
+        }
+        else
+        {
+            glidesplit::writeRun(line[i], &mixAt[0][i], &readAt[0][i], kLines, n, K::kMixScale);
+        }
         mixVector[i] = mixAt[n - 1][i];
 
         lowPass[i].s = lpS.v[i];

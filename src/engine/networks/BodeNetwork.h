@@ -80,6 +80,12 @@ private:
     /** The held loop of a frozen tail (FreezeHold.h): unit gain, no low-pass or shift, still lines read at
         whole samples. */
     void processHeld(float* left, float* right, int n);
+    /** The held loop over a chunk whose line reads all lie behind its writes, in processChunk's order. */
+    void processHeldChunk(float* left, float* right, int n);
+    /** The held loop sample by sample. */
+    void processHeldSamples(float* left, float* right, int n);
+    /** Whether the eight shifters are all shifting or all passing their input on. */
+    bool shiftersUniform() const;
 #if defined(__SSE2__)
     /** The modulation and reads of lines g..g+3 for the chunk's first count samples, four lines per
         vector, into readAt; false (nothing done) when the four do not share a table size. */
@@ -98,9 +104,9 @@ private:
     void shiftLinesOneByOne(float* left, float* right, int n, const float* saturated,
                             const float (*readAt)[kLines]);
     /** The same with all eight shifters running or all idle (the usual cases), their states held across
-        the lines. */
+        the lines; held, the lines take the held loop's writes (whole-sample reads given, no quantiser). */
     void shiftLinesSideBySide(float* left, float* right, int n, const float* saturated,
-                              const float (*readAt)[kLines], bool shifting);
+                              const float (*readAt)[kLines], bool shifting, bool held);
 };
 
 } // namespace tessmark

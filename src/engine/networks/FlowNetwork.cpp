@@ -4,6 +4,7 @@
 #include "dsp/FastMath.h"
 #include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
+#include "dsp/HeldTap.h"
 #include "dsp/Primes.h"
 
 #include <algorithm>
@@ -366,6 +367,82 @@ void FlowNetwork::tankSamples(float* l, float* r, int count, const TankInput& in
 }
 
 void FlowNetwork::tankHeld(float* l, float* r, int count)
+{
+    for (int start = 0; start < count;)
+    {
+        const int len = std::min(kTankChunk, count - start);
+        if (lineL.heldRunFits(len) && lineR.heldRunFits(len))
+            tankHeldChunk(l + start, r + start, len);
+        else
+            tankHeldSamples(l + start, r + start, len);
+        start += len;
+    }
+}
+
+void FlowNetwork::tankHeldChunk(float* l, float* r, int n)
+{
+    // tankHeldSamples over a chunk whose line reads all lie behind its writes: the reads first, the four
+    // filters that follow (input and tone, both sides) as the lanes of one vector, the allpass chains stage
+    // by stage where their delays allow, then the writes, each the output before it.
+    alignas(16) float satInL[kTankChunk], satInR[kTankChunk], readL[kTankChunk], readR[kTankChunk],
+        satL[kTankChunk], satR[kTankChunk], outL[kTankChunk], outR[kTankChunk];
+    HeldTap tapL, tapR;
+    lineL.startHeldTap(tapL);
+    lineR.startHeldTap(tapR);
+    for (int s = 0, rl = tapL.read, rr = tapR.read; s < n; ++s)
+    {
+        readL[s] = outL[s] = tapL.buffer[rl];
+        readR[s] = outR[s] = tapR.buffer[rr];
+        rl = rl + 1 == tapL.capacity ? 0 : rl + 1;
+        rr = rr + 1 == tapR.capacity ? 0 : rr + 1;
+    }
+    fastTanhN(l, satInL, n);
+    fastTanhN(r, satInR, n);
+    fastTanhN(readL, satL, n);
+    fastTanhN(readR, satR, n);
+#if defined(__SSE2__)
+    SatOnePoleLanes4 lanes;
+    SatOnePole* const filters[4] = {&inputFilterL, &inputFilterR, &toneFilterL, &toneFilterR};
+    lanes.load(filters);
+    for (int s = 0; s < n; ++s)
+        lanes.stepRational(_mm_setr_ps(satInL[s], satInR[s], satL[s], satR[s]));
+    lanes.store(filters);
+#else
+    for (int s = 0; s < n; ++s)
+    {
+        satOnePoleStep(inputFilterL, satInL[s]);
+        satOnePoleStep(inputFilterR, satInR[s]);
+        satOnePoleStep(toneFilterL, satL[s]);
+        satOnePoleStep(toneFilterR, satR[s]);
+    }
+#endif
+    if (chains.runFits(n))
+    {
+        chains.processLeftRun(outL, n);
+        chains.processRightRun(outR, n);
+    }
+    else
+    {
+        for (int s = 0; s < n; ++s)
+        {
+            outL[s] = chains.processLeft(outL[s]);
+            outR[s] = chains.processRight(outR[s]);
+        }
+    }
+    for (int s = 0; s < n; ++s)
+    {
+        tapL.put(0.0f * readL[s] + previousL);
+        tapR.put(0.0f * readR[s] + previousR);
+        lineL.lastInput = previousL;
+        lineR.lastInput = previousR;
+        previousL = l[s] = outL[s];
+        previousR = r[s] = outR[s];
+    }
+    lineL.endHeldTap(tapL, lineL.lastInput, readL[n - 1]);
+    lineR.endHeldTap(tapR, lineR.lastInput, readR[n - 1]);
+}
+
+void FlowNetwork::tankHeldSamples(float* l, float* r, int count)
 {
     for (int s = 0; s < count; ++s)
     {

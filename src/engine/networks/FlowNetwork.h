@@ -73,6 +73,10 @@ private:
     /** The held loop of a frozen tail (FreezeHold.h): unit gain, no saturation or tone filter, still lines
         read at whole samples. */
     void tankHeld(float* l, float* r, int count);
+    /** The held tank over a chunk whose line reads all lie behind its writes. */
+    void tankHeldChunk(float* l, float* r, int n);
+    /** The held tank sample by sample. */
+    void tankHeldSamples(float* l, float* r, int count);
 
     static constexpr int kTankChunk = 64;
     /** How many samples the input stage runs ahead of the tone filters, so that the input filters of

@@ -133,7 +133,93 @@ void GlassNetwork::process(float* left, float* right, int n)
 
 void GlassNetwork::processHeld(float* left, float* right, int n)
 {
+    for (int start = 0; start < n;)
+    {
+        const int len = std::min(kChunk, n - start);
+        bool fits = true;
+        for (size_t i = 0; i < kLines; ++i)
+            fits = fits && lines[i].heldRunFits(len);
+        if (fits)
+            processHeldChunk(left + start, right + start, len);
+        else
+            processHeldSamples(left + start, right + start, len);
+        start += len;
+    }
+}
+
+void GlassNetwork::processHeldChunk(float* left, float* right, int n)
+{
+    // processHeldSamples in processChunk's order: every line is read at least n samples after it was
+    // written, so the reads and the allpasses run line by line across the chunk; the held loop's output is
+    // then the allpasses' output, and the lines' next writes its Hadamard mix. The input filter and the
+    // low-passes follow beside.
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
+    float saturated[kChunk];
+    for (int s = 0; s < n; ++s)
+        saturated[s] = left[s] + right[s];
+    preciseTanhN(saturated, saturated, n);
+
+    alignas(16) float readAt[kChunk][kLines], diffusedAt[kChunk][kLines];
+    std::array<HeldTap, kLines> taps;
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        lines[i].startHeldTap(taps[i]);
+        alignas(16) float column[kChunk];
+        int r = taps[i].read;
+        for (int s = 0; s < n; ++s)
+        {
+            readAt[s][i] = taps[i].buffer[r];
+            column[s] = guard(readAt[s][i]);
+            r = r + 1 == taps[i].capacity ? 0 : r + 1;
+        }
+        allpasses[i].processSpan(column, n, kGlassLines[i].allpassGain);
+        for (int s = 0; s < n; ++s)
+            diffusedAt[s][i] = column[s];
+    }
+
+    alignas(16) float mixAt[kChunk][kLines];
+    for (int s = 0; s < n; ++s)
+    {
+        satOnePoleRationalStep(inputFilter, saturated[s]);
+        // The write of sample s carries the mix of the output before it.
+        const float* const before = s == 0 ? output.data() : diffusedAt[s - 1];
+        for (size_t i = 0; i < kLines; ++i)
+            mixAt[s][i] = before[i];
+        hadamard8(mixAt[s]);
+        for (size_t i = 0; i < kLines; ++i)
+            lowPass[i].lowpass(diffusedAt[s][i]);
+    }
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        float in = 0.0f;
+        for (int s = 0; s < n; ++s)
+        {
+            in = mixAt[s][i] * kHadamardScale;
+            taps[i].put(0.0f * readAt[s][i] + in);
+        }
+        lines[i].endHeldTap(taps[i], in, readAt[n - 1][i]);
+        output[i] = diffusedAt[n - 1][i];
+        mixVector[i] = mixAt[n - 1][i];
+    }
+    for (int s = 0; s < n; ++s)
+    {
+        const float* const o = diffusedAt[s];
+        const float sum = o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7];
+        const float diff = o[0] - o[1] + o[2] - o[3] + o[4] - o[5] + o[6] - o[7];
+        left[s] = eqPass ? 0.4f * sum : static_cast<float>(eqL.process(0.4f * sum));
+        right[s] = eqPass ? 0.5f * diff : static_cast<float>(eqR.process(0.5f * diff));
+    }
+}
+
+void GlassNetwork::processHeldSamples(float* left, float* right, int n)
+{
+    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
+    // The lines as taps whose positions step on together (GlideDelay::processHeld slot for slot).
+    std::array<HeldTap, kLines> taps;
+    bool tapped = true;
+    for (size_t i = 0; i < kLines && tapped; ++i)
+        tapped = lines[i].startHeldTap(taps[i]);
+    std::array<float, kLines> lastIn{}, lastOut{};
     for (int s = 0; s < n; ++s)
     {
         // The input filter keeps following the muted input, so that a release fades in from where it is;
@@ -146,8 +232,20 @@ void GlassNetwork::processHeld(float* left, float* right, int n)
         hadamard8(mixVector.data());
         for (size_t i = 0; i < kLines; ++i)
         {
-            float y = guard(lines[i].processHeld(mixVector[i] * kHadamardScale, 0.0f));
-            y = allpasses[i].process(y, kGlassLines[i].allpassGain);
+            const float in = mixVector[i] * kHadamardScale;
+            float y;
+            if (tapped)
+            {
+                y = taps[i].get();
+                taps[i].put(0.0f * y + in);
+                lastIn[i] = in;
+                lastOut[i] = y;
+            }
+            else
+            {
+                y = lines[i].processHeld(in, 0.0f);
+            }
+            y = allpasses[i].process(guard(y), kGlassLines[i].allpassGain);
             lowPass[i].lowpass(y); // followed but not heard, for the release
             output[i] = y;
         }
@@ -159,6 +257,9 @@ void GlassNetwork::processHeld(float* left, float* right, int n)
         left[s] = eqPass ? 0.4f * sum : static_cast<float>(eqL.process(0.4f * sum));
         right[s] = eqPass ? 0.5f * diff : static_cast<float>(eqR.process(0.5f * diff));
     }
+    if (tapped && n > 0)
+        for (size_t i = 0; i < kLines; ++i)
+            lines[i].endHeldTap(taps[i], lastIn[i], lastOut[i]);
 }
 
 bool GlassNetwork::chunkFits(int len) const

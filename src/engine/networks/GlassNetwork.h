@@ -83,6 +83,10 @@ private:
     /** The held loop of a frozen tail (FreezeHold.h): unit gain, no low-pass, still lines read at whole
         samples. */
     void processHeld(float* left, float* right, int n);
+    /** The held loop over a chunk whose line reads all lie behind its writes, in processChunk's order. */
+    void processHeldChunk(float* left, float* right, int n);
+    /** The held loop sample by sample. */
+    void processHeldSamples(float* left, float* right, int n);
     /** Line i's delay target from its oscillator's held draw. */
     float lineTarget(size_t i, float depth) const;
     /** One random-hold step per line and sample over n samples, with each line's delay target. */

@@ -6,6 +6,7 @@
 #include "dsp/FourTaps.h"
 #include "dsp/FreezeHold.h"
 #include "dsp/GlideDelaySplit.h"
+#include "dsp/HeldTap.h"
 #include "dsp/ModulatedRead.h"
 #include "dsp/TanhChains.h"
 
@@ -535,52 +536,260 @@ void HallNetwork::processWithLoopGain(float* left, float* right, int n, float lo
     if (running < n)
     {
         finishChunks();
+#if KELVANE_AVX512_PATH
+        if (avx512)
+            processHeldAvx512(left, right, running, n, feeder);
+        else
+            processHeld(left, right, running, n, feeder);
+#else
         processHeld(left, right, running, n, feeder);
+#endif
     }
 }
 
-void HallNetwork::processHeld(float* left, float* right, int from, int to, Feeder* feeder)
+#if KELVANE_AVX512_PATH
+KELVANE_AVX512_BUILD void HallNetwork::processHeldAvx512(float* left, float* right, int from, int to,
+                                                         Feeder* feeder)
 {
-    if (feeder != nullptr)
-        feedAlone(*feeder, from, to - from);
-    const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
+    processHeld(left, right, from, to, feeder);
+}
+#endif
+
+KELVANE_INLINE_BODY void HallNetwork::processHeld(float* left, float* right, int from, int to, Feeder* feeder)
+{
     const auto lp1Filters = stageFilters(&Branch::lp1), lp2Filters = stageFilters(&Branch::lp2);
     SatOnePoleLanes4 lp1, lp2;
     lp1.load(lp1Filters.data());
     lp2.load(lp2Filters.data());
-    for (int start = from; start < to; start += kChunk)
+    // The held delays as taps whose positions step on together (BranchAllpass::processHeld and
+    // GlideDelay::processHeld slot for slot): allpasses then line, branch by branch.
+    std::array<HeldTap, 3 * HC::kBranches> taps;
+    bool tapped = true;
+    for (size_t i = 0; i < branches.size() && tapped; ++i)
     {
-        const int count = std::min(kChunk, to - start);
+        auto& b = branches[i];
+        auto& line = b.line;
+        const int lineWrite =
+            line.writeIndex >= line.capacity ? line.writeIndex - line.capacity : line.writeIndex;
+        const float lineDelay = std::nearbyint(guard(line.glide.current));
+        tapped = taps[3 * i].start(b.ap1.buffer.data(), b.ap1.capacity, b.ap1.writeIndex,
+                                   std::nearbyint(b.ap1.glide.current), 0) &&
+                 taps[3 * i + 1].start(b.ap2.buffer.data(), b.ap2.capacity, b.ap2.writeIndex,
+                                       std::nearbyint(b.ap2.glide.current), 0) &&
+                 lineDelay >= 1.0f &&
+                 taps[3 * i + 2].start(line.buffer.data(), line.capacity, lineWrite, lineDelay, 1);
+    }
+    Chunk& held = chunks[0]; // nothing waits in a held ring: the pipeline's arrays are free
+    // The input stage of each chunk runs beside the band-pass of the chunk before (only the first has it on
+    // its own), in chunks of half the running ones, so that less of it runs alone. A feeder's filter steps
+    // two chunks ahead, so its first chunk and the first input stage both run alone at every block's
+    // start: with a feeder, chunks of a quarter make that lead half as long (Formant held: 1.15 x its
+    // running cost with chunks of 64, 1.08 x with 32; 16 measured no better).
+    const int heldChunk = feeder != nullptr ? kChunk / 4 : kChunk / 2;
+    RingInput inputs[2];
+    int current = 0;
+    // A feeder's stage for a chunk (its filter, then its own work, which writes the chunk's input) comes
+    // before the chunk's input stage: its filter steps two chunks ahead, beside the input high-pass of the
+    // chunk after the one whose band-pass steps. Only the first chunk's goes on its own.
+    const int first = std::min(heldChunk, to - from);
+    if (feeder != nullptr)
+        feedAlone(*feeder, from, first);
+    saturateInput(left + from, right + from, first, inputs[0]);
+    HeldBandTail tail;
+    followHeld(held, 0, lp1, lp2, inputs[0], first, feeder, from + first,
+               feeder != nullptr ? std::max(0, std::min(heldChunk, to - from - first)) : 0, tail, false);
+    diffuseInput(first, inputs[0]);
+    int last = 0;
+    for (int start = from; start < to; start += heldChunk)
+    {
+        const int count = std::min(heldChunk, to - start);
+        const int nextCount = std::max(0, std::min(heldChunk, to - start - count));
         float* const l = left + start;
         float* const r = right + start;
-        // The input stage runs as ever (its freeze amount is 1, so it only carries the diffuser's last
-        // ring-out); the oscillators and glides wait.
-        RingInput input;
-        ringInput(l, r, count, input);
-        for (int s = 0; s < count; ++s)
-        {
-            float o[HC::kBranches];
-            for (size_t i = 0; i < branches.size(); ++i)
+        const RingInput& input = inputs[current];
+        RingInput& next = inputs[1 - current];
+        if (tapped)
+            heldRing(taps, held, count, input);
+        else
+            for (int s = 0; s < count; ++s)
             {
-                auto& b = branches[i];
-                const float x = (i == 0 ? previousOutput : o[i - 1]) + input.in[s];
-                const float y2 =
-                    b.ap2.processHeld(b.ap1.processHeld(x, HC::branchAllpassGain), HC::branchAllpassGain);
-                // The band-pass follows the ring without being in it, so that a release goes on from where
-                // it is.
-                lp2.processTanhOne(static_cast<int>(i), lp1.processTanhOne(static_cast<int>(i), y2));
-                o[i] = b.line.processHeld(y2, 0.0f);
+                float* const o = held.o[s];
+                float* const y2 = held.y2[s];
+                for (size_t i = 0; i < branches.size(); ++i)
+                {
+                    auto& b = branches[i];
+                    const float x = (i == 0 ? previousOutput : o[i - 1]) + input.in[s];
+                    y2[i] =
+                        b.ap2.processHeld(b.ap1.processHeld(x, HC::branchAllpassGain), HC::branchAllpassGain);
+                    o[i] = b.line.processHeld(y2[i], 0.0f);
+                }
+                previousOutput = o[3];
             }
-            previousOutput = o[3];
-
-            const float tapL = HC::tapMain * o[0] + HC::tapSide * o[1] + o[2];
-            const float tapR = HC::tapMain * o[3] + HC::tapSide * o[0] + o[2];
-            l[s] = eqPass ? tapL : static_cast<float>(eqL.process(static_cast<double>(tapL)));
-            r[s] = eqPass ? tapR : static_cast<float>(eqR.process(static_cast<double>(tapR)));
-        }
+        if (feeder != nullptr && nextCount > 0)
+            feeder->filteredUpTo(start + count, start + count + nextCount);
+        if (nextCount > 0)
+            saturateInput(l + count, r + count, nextCount, next);
+        // The band-pass follows the ring without being in it, so that a release goes on from where it
+        // is: its four branches as four lanes.
+        const int feedFrom = start + count + nextCount;
+        followHeld(held, count, lp1, lp2, next, nextCount, feeder, feedFrom,
+                   feeder != nullptr ? std::max(0, std::min(heldChunk, to - feedFrom)) : 0, tail,
+                   nextCount == 0);
+        if (nextCount > 0)
+            diffuseInput(nextCount, next);
+        held.count = count;
+        output(l, r, held);
+        held.count = 0;
+        last = count - 1;
+        current = 1 - current;
     }
+    if (tapped)
+        for (size_t i = 0; i < branches.size(); ++i)
+        {
+            auto& b = branches[i];
+            b.ap1.writeIndex = taps[3 * i].write;
+            b.ap2.writeIndex = taps[3 * i + 1].write;
+            // The line's position may stand at its capacity until the next write wraps it.
+            auto& line = b.line;
+            const int w = taps[3 * i + 2].write;
+            line.writeIndex = w == 0 ? line.capacity : w;
+            line.writeIndexF = static_cast<float>(line.writeIndex);
+            line.lastInput = held.y2[last][i];
+            line.lastOutput = held.o[last][i];
+        }
     lp1.store(lp1Filters.data());
     lp2.store(lp2Filters.data());
+}
+
+void HallNetwork::heldRing(std::array<HeldTap, 3 * HC::kBranches>& taps, Chunk& held, int count,
+                           const RingInput& input)
+{
+    constexpr float c = HC::branchAllpassGain;
+    const auto allpass = [](HeldTap& tap, float x)
+    {
+        const float r = tap.get();
+        const float w = quantise(-c * r + x);
+        tap.put(w);
+        return c * w + r;
+    };
+    for (int s = 0; s < count; ++s)
+    {
+        float* const o = held.o[s];
+        float* const y2 = held.y2[s];
+        for (size_t i = 0; i < HC::kBranches; ++i)
+        {
+            const float x = (i == 0 ? previousOutput : o[i - 1]) + input.in[s];
+            y2[i] = allpass(taps[3 * i + 1], allpass(taps[3 * i], x));
+            HeldTap& line = taps[3 * i + 2];
+            o[i] = line.get();
+            line.put(0.0f * o[i] + y2[i]);
+        }
+        previousOutput = o[3];
+    }
+}
+
+void HallNetwork::followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2,
+                             RingInput& next, int nextCount, Feeder* feeder, int feedFrom, int feedCount,
+                             HeldBandTail& tail, bool flush)
+{
+#if defined(__SSE2__)
+    // As the running band-pass (bandAndInput): at step t the high filters take sample t, the tanh of their
+    // output t - 1 is taken, the low filters take sample t - 2, the input high-pass takes sample t of the
+    // next chunk, and the tanh of the high filters' input t + 1 is taken, so that the recursions overlap.
+    // Unless flushed, the band-pass's last two samples (the low filters two behind, their tanh one) wait for
+    // the next chunk's loop, which takes them at its first two steps beside its own: samples -1 and -2 of
+    // h1 and u2 are the last chunk's.
+    alignas(16) float u1[kChunk][HC::kBranches], h1Slots[kChunk + 1][HC::kBranches],
+        u2Slots[kChunk + 2][HC::kBranches];
+    float(*const h1)[HC::kBranches] = h1Slots + 1;
+    float(*const u2)[HC::kBranches] = u2Slots + 2;
+    std::copy(tail.h1, tail.h1 + HC::kBranches, h1[-1]);
+    std::copy(&tail.u2[0][0], &tail.u2[0][0] + 2 * HC::kBranches, u2[-2]);
+    // The input filter in the first lane, the feeder's in the second; the others only mirror the first.
+    SatOnePole* const inputFilters[4] = {&inputFilter, feedCount > 0 ? feeder->filter : &inputFilter,
+                                         &inputFilter, &inputFilter};
+    SatOnePoleLanes4 in;
+    in.load(inputFilters);
+    float inputState = inputFilter.s;
+    const __m128 none = _mm_setzero_ps();
+    if (count > 0)
+        _mm_store_ps(u1[0], libraryTanh4(_mm_load_ps(held.y2[0])));
+    const int carried = tail.lowFrom < 0 ? 2 : 0;
+    const int steps = std::max({count > 0 ? count + (flush ? 2 : 0) : 0, carried, nextCount, feedCount});
+    for (int t = 0; t < steps; ++t)
+    {
+        const bool high = t < count;
+        const bool mid = t <= count && (t >= 1 || tail.mid);
+        const bool low = t < count + 2 && t - 2 >= tail.lowFrom;
+        const bool inputNow = t < nextCount, fedNow = t < feedCount;
+        __m128 x[5], y[5], vHigh = none, vLow = none, vIn = none;
+        x[0] = low ? lp2.begin(_mm_load_ps(u2[t - 2]), vLow) : none;
+        const float uFeed = fedNow ? feeder->saturated[feedFrom + t] : 0.0f;
+        const float u = inputNow ? next.sat[t] : uFeed;
+        x[1] = inputNow || fedNow ? in.begin(_mm_setr_ps(u, fedNow ? uFeed : u, u, u), vIn) : none;
+        x[2] = high ? lp1.begin(_mm_load_ps(u1[t]), vHigh) : none;
+        x[3] = mid ? _mm_load_ps(h1[t - 1]) : none;
+        x[4] = t + 1 < count ? _mm_load_ps(held.y2[t + 1]) : none;
+        libraryTanhChains<5, 2, 3>(x, y);
+        if (t + 1 < count)
+            _mm_store_ps(u1[t + 1], y[4]);
+        if (high)
+            _mm_store_ps(h1[t], lp1.finishRatio(vHigh, y[2]));
+        if (mid)
+            _mm_store_ps(u2[t - 1], y[3]);
+        if (low)
+            lp2.finishRatio(vLow, y[0]);
+        if (inputNow || fedNow)
+        {
+            alignas(16) float filtered[4];
+            _mm_store_ps(filtered, in.finishRatio(vIn, y[1]));
+            if (inputNow)
+            {
+                ringInputFinish(t, filtered[0], next);
+                if (t + 1 == nextCount)
+                    inputState = in.s[0];
+            }
+            if (fedNow)
+            {
+                feeder->filtered[feedFrom + t] = filtered[1];
+                if (t + 1 == feedCount)
+                    feeder->filter->s = in.s[1];
+            }
+        }
+    }
+    inputFilter.s = inputState;
+    // What did not run waits for the next chunk, counted back from its first sample.
+    if (count > 0)
+    {
+        tail.mid = steps == count;
+        if (tail.mid)
+            std::copy(h1[count - 1], h1[count - 1] + HC::kBranches, tail.h1);
+        tail.lowFrom = std::min(0, steps - 2 - count);
+        // (the last one only if its tanh ran)
+        for (int j = tail.lowFrom; j < (tail.mid ? -1 : 0); ++j)
+            std::copy(u2[count + j], u2[count + j] + HC::kBranches, tail.u2[2 + j]);
+    }
+    else
+    {
+        tail.mid = false;
+        tail.lowFrom = 0;
+    }
+#else
+    static_cast<void>(tail);
+    static_cast<void>(flush);
+    alignas(16) float u[kChunk][HC::kBranches];
+    libraryTanhN(&held.y2[0][0], &u[0][0], count * static_cast<int>(HC::kBranches));
+    for (int s = 0; s < count; ++s)
+        lp1.processSaturated(u[s], u[s]);
+    libraryTanhN(&u[0][0], count * static_cast<int>(HC::kBranches));
+    for (int s = 0; s < count; ++s)
+        lp2.processSaturated(u[s], u[s]);
+    for (int s = 0; s < nextCount; ++s)
+        ringInputStep(s, next);
+    for (int s = 0; s < feedCount; ++s)
+        feeder->filtered[feedFrom + s] =
+            satOnePoleLibraryStep(*feeder->filter, feeder->saturated[feedFrom + s]);
+#endif
 }
 
 #if KELVANE_AVX512_PATH

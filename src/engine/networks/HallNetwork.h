@@ -4,6 +4,7 @@
 #include "dsp/FastMath.h"
 #include "dsp/FixedAllpass.h"
 #include "dsp/GlideDelay.h"
+#include "dsp/HeldTap.h"
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/QuadratureOsc.h"
 #include "dsp/SatOnePole.h"
@@ -259,9 +260,30 @@ private:
     static void feedAlone(Feeder& feeder, int from, int count);
     /** One stage of the branch filters (lp1 or lp2), branch by branch: the owners of its four lanes. */
     std::array<SatOnePole*, HallConstants::kBranches> stageFilters(SatOnePole Branch::*stage);
+    /** What a held chunk's band-pass leaves for the next chunk's loop when not flushed: the high filters'
+        last output before its tanh (mid) and the low filters' inputs from lowFrom (-2 or -1; 0: none) to
+        -1, counted back from the next chunk's first sample. */
+    struct HeldBandTail
+    {
+        alignas(16) float h1[HallConstants::kBranches]{};
+        alignas(16) float u2[2][HallConstants::kBranches]{};
+        bool mid = false;
+        int lowFrom = 0;
+    };
     /** The held ring of a frozen tail (FreezeHold.h) over samples from..to-1 of the block, nothing waiting:
         unit gain, no band-pass or saturation, still allpasses and lines read at whole samples. */
     void processHeld(float* left, float* right, int from, int to, Feeder* feeder);
+    /** processHeld built once more for AVX-512. */
+    void processHeldAvx512(float* left, float* right, int from, int to, Feeder* feeder);
+    /** The held ring over a chunk on the delays' taps (allpasses and line of each branch in turn). */
+    void heldRing(std::array<HeldTap, 3 * HallConstants::kBranches>& taps, Chunk& held, int count,
+                  const RingInput& input);
+    /** The band-pass of a held chunk (lp1 then lp2 on the allpass outputs), outside the ring, and beside
+        it the input high-pass of the next chunk (its sums and tanh taken), up to its diffuser, and a
+        feeder's filter for feedCount samples from feedFrom. */
+    void followHeld(Chunk& held, int count, SatOnePoleLanes4& lp1, SatOnePoleLanes4& lp2, RingInput& next,
+                    int nextCount, Feeder* feeder, int feedFrom, int feedCount, HeldBandTail& tail,
+                    bool flush);
     /** The ring sample by sample, branch after branch, given the chunk's input stage. */
     void processSamples(float* l, float* r, int count, float loopGain, SatOnePoleLanes4& lp1,
                         SatOnePoleLanes4& lp2, const RingInput& input);

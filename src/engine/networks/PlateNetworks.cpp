@@ -137,6 +137,29 @@ float readSine(KX_QuadratureOsc& osc, const double* sineTable)
 
 } // namespace
 
+bool PlateNetworkBase::heldLinesFit(int count) const
+{
+    // Line A is read one write further on than line B.
+    return lineA.memory.heldRunFits(count + 1) && lineB.memory.heldRunFits(count + 1);
+}
+
+void PlateNetworkBase::heldReads(const float* l, const float* r, int count, float* saturated, float* frzs,
+                                 float* readA, float* readB, float* feedA, float* feedB)
+{
+    saturateChunk(l, r, count, saturated);
+    lineB.readHeldRun(0, readB, count);
+    lineA.readHeldRun(1, readA, count);
+    // tankFeed at a tank gain of 1; the freeze stands settled at 1.
+    for (int s = 0; s < count; ++s)
+    {
+        frzs[s] = freeze.current;
+        feedA[s] = 1.0f * readA[s];
+        feedB[s] = 1.0f * readB[s];
+    }
+    fastTanhN(feedA, feedA, count);
+    fastTanhN(feedB, feedB, count);
+}
+
 void PlateNetworkBase::writeTankAndOutput(const float* out1, const float* out2, float* l, float* r, int count)
 {
     lineA.writeRun(out1, count);
@@ -454,6 +477,40 @@ void Plate1Network::processSamples(float* l, float* r, int count)
 
 void Plate1Network::processHeld(float* l, float* r, int count)
 {
+    for (int start = 0; start < count; start += kChunk)
+    {
+        const int n = std::min(kChunk, count - start);
+        if (heldLinesFit(n))
+            processHeldChunk(l + start, r + start, n);
+        else
+            processHeldSamples(l + start, r + start, n);
+    }
+}
+
+void Plate1Network::processHeldChunk(float* l, float* r, int count)
+{
+    // processHeldSamples in processChunk's order: the lines' held reads, the three filter recursions side by
+    // side (the tank filters following the reads they no longer shape), the diffuser and the tank allpasses
+    // stage by stage, the writes.
+    alignas(16) float saturated[kChunk], frzs[kChunk], readA[kChunk], readB[kChunk], feedA[kChunk],
+        feedB[kChunk], x[kChunk], half1In[kChunk], half2In[kChunk];
+    heldReads(l, r, count, saturated, frzs, readA, readB, feedA, feedB);
+    filterRun(0, count, l, r, saturated, feedA, feedB, frzs, x, half1In, half2In, [](int) {});
+    diffuseChunk(x, count);
+    for (int s = 0; s < count; ++s)
+    {
+        half1In[s] = x[s] + readB[s];
+        half2In[s] = x[s] + readA[s];
+    }
+    for (auto& stage : half1)
+        stage.processSpan(half1In, count, PC::diffusion);
+    for (auto& stage : half2)
+        stage.processSpan(half2In, count, PC::diffusion);
+    writeTankAndOutput(half1In, half2In, l, r, count);
+}
+
+void Plate1Network::processHeldSamples(float* l, float* r, int count)
+{
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     for (int s = 0; s < count; ++s)
     {
@@ -753,6 +810,61 @@ void Plate2Network::processSamples(float* l, float* r, int count)
 }
 
 void Plate2Network::processHeld(float* l, float* r, int count)
+{
+    for (int start = 0; start < count; start += kChunk)
+    {
+        const int n = std::min(kChunk, count - start);
+        if (heldLinesFit(n))
+            processHeldChunk(l + start, r + start, n);
+        else
+            processHeldSamples(l + start, r + start, n);
+    }
+}
+
+void Plate2Network::processHeldChunk(float* l, float* r, int count)
+{
+    // As Plate 1's held chunk; the halves' first allpass, delay and last allpass go sample by sample.
+    alignas(16) float saturated[kChunk], frzs[kChunk], readA[kChunk], readB[kChunk], feedA[kChunk],
+        feedB[kChunk], x[kChunk], half1In[kChunk], half2In[kChunk], out1[kChunk], out2[kChunk];
+    heldReads(l, r, count, saturated, frzs, readA, readB, feedA, feedB);
+    filterRun(0, count, l, r, saturated, feedA, feedB, frzs, x, half1In, half2In, [](int) {});
+    s0 = P2::inputFresh * x[count - 1];
+    diffuseChunk(x, count);
+    // Each half's first allpass, delay and last allpass across the chunk; the delay never moves, so its
+    // held reads all precede its writes when it is longer than the chunk.
+    const auto runHalf = [&](const float* read, float* in, ModAllpass& first, GlideDelay& delay,
+                             FixedAllpass& last, float* out)
+    {
+        for (int s = 0; s < count; ++s)
+            in[s] = x[s] + read[s];
+        stillAllpassRun(first, in, count, PC::diffusion);
+        HeldTap tap;
+        if (delay.heldRunFits(count) && delay.startHeldTap(tap))
+        {
+            for (int s = 0, at = tap.read; s < count; ++s)
+            {
+                out[s] = tap.buffer[at];
+                at = at + 1 == tap.capacity ? 0 : at + 1;
+            }
+            for (int s = 0; s < count; ++s)
+                tap.put(0.0f * out[s] + in[s]);
+            delay.endHeldTap(tap, in[count - 1], out[count - 1]);
+        }
+        else
+        {
+            for (int s = 0; s < count; ++s)
+                out[s] = delay.processHeld(in[s], 0.0f);
+        }
+        const float q = out[count - 1];
+        last.processSpan(out, count, PC::diffusion);
+        return q;
+    };
+    s1 = P2::half1Fresh * runHalf(readB, half1In, half1First, half1Delay, half1Last, out1);
+    s2 = P2::half2Fresh * runHalf(readA, half2In, half2First, half2Delay, half2Last, out2);
+    writeTankAndOutput(out1, out2, l, r, count);
+}
+
+void Plate2Network::processHeldSamples(float* l, float* r, int count)
 {
     const bool eqPass = eqL.passesThrough() && eqR.passesThrough();
     for (int s = 0; s < count; ++s)

@@ -106,6 +106,15 @@ struct PlateTankLine
         glidesplit::readRunAtRest(memory, ahead, out, count);
     }
 
+    /** readHeld for the sample `ahead + s` writes from now into out[s], for count samples whose reads all
+        lie behind the writes meanwhile (GlideDelay::heldRunFits). */
+    void readHeldRun(int ahead, float* out, int count) const
+    {
+        const float d = std::nearbyint(guard(memory.glide.current));
+        for (int s = 0; s < count; ++s)
+            out[s] = glidesplit::readAt(memory, glidesplit::aheadOf(memory, ahead + s), d);
+    }
+
     /** The read of a held frozen tail: the glide waits and the read takes the whole sample nearest its
         delay. */
     float readHeld() const
@@ -307,6 +316,11 @@ protected:
     /** A chunk's tank-half outputs into the tank lines (line A takes half 1's, line B half 2's) and
         through the EQs to the outputs. */
     void writeTankAndOutput(const float* out1, const float* out2, float* l, float* r, int count);
+    /** Whether a held chunk of count samples may read both tank lines ahead of its writes. */
+    bool heldLinesFit(int count) const;
+    /** A held chunk's input tanh, freeze amounts and line reads, and the tank filters' saturated inputs. */
+    void heldReads(const float* l, const float* r, int count, float* saturated, float* frzs, float* readA,
+                   float* readB, float* feedA, float* feedB);
 
     /** diffuse() over a chunk in place, stage by stage. */
     void diffuseChunk(float* x, int n)
@@ -383,6 +397,10 @@ private:
     /** The held loop of a frozen tail (FreezeHold.h): unit gain, no saturation or tank filter, still lines
         read at whole samples. */
     void processHeld(float* l, float* r, int count);
+    /** The held loop over a chunk that may read the tank lines ahead, in processChunk's order. */
+    void processHeldChunk(float* l, float* r, int count);
+    /** The held loop sample by sample. */
+    void processHeldSamples(float* l, float* r, int count);
 
     std::array<FixedAllpass, 2> half1, half2;
 };
@@ -415,6 +433,10 @@ private:
     /** The held loop of a frozen tail (FreezeHold.h): unit gain, no saturation, tank filter or smoothing,
         still lines read at whole samples. */
     void processHeld(float* l, float* r, int count);
+    /** The held loop over a chunk that may read the tank lines ahead, in processChunk's order. */
+    void processHeldChunk(float* l, float* r, int count);
+    /** The held loop sample by sample. */
+    void processHeldSamples(float* l, float* r, int count);
 };
 
 } // namespace tessmark

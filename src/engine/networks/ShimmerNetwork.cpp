@@ -142,8 +142,170 @@ void ShimmerNetwork::process(float* left, float* right, int n)
 #else
     processRunning(left, right, running);
 #endif
-    for (int i = running; i < n; ++i)
-        heldStep(left[i], right[i]);
+    for (int start = running; start < n;)
+    {
+        const int len = std::min(kChunk, n - start);
+        if (lineL.heldRunFits(len) && lineR.heldRunFits(len))
+            processHeldChunk(left + start, right + start, len);
+        else
+            for (int i = start; i < start + len; ++i)
+                heldStep(left[i], right[i]);
+        start += len;
+    }
+}
+
+KELVANE_INLINE_BODY void ShimmerNetwork::shifterControls(ShifterControls& c, int n)
+{
+    const Settled vibratoAt(vibratoSmoother), gate1At(gate1), gate2At(gate2);
+    if (vibratoAt.settled && vibratoSmoother.current == 0.0f)
+    {
+        // No vibrato (Mod 0): a finite sine times zero is a zero, which leaves an interval as it is (0 + -0
+        // is +0), so the sines are not read, only their phases move on.
+        for (int i = 0; i < n; ++i)
+        {
+            vibratoA.advancePhaseOnly();
+            vibratoB.advancePhaseOnly();
+            c.semis1[i] = interval1 + 0.0f;
+            c.semis2[i] = interval2 + 0.0f;
+            c.k1[i] = gate1At.step();
+            c.k2[i] = gate2At.step();
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float vib = vibratoAt.step();
+            vibratoA.advanceShape(KX_QuadratureOsc::sine);
+            vibratoB.advanceShape(KX_QuadratureOsc::sine);
+            const float vA = static_cast<float>(vibratoA.value) * 0.5f * vib;
+            const float vB = static_cast<float>(vibratoB.value) * 0.5f * vib;
+            c.semis1[i] = interval1 + vA;
+            c.semis2[i] = interval2 + vB;
+            c.k1[i] = gate1At.step();
+            c.k2[i] = gate2At.step();
+        }
+    }
+    pairSpeeds(c.semis1, c.speed1, lastSemitones1, lastSpeed1, n);
+    pairSpeeds(c.semis2, c.speed2, lastSemitones2, lastSpeed2, n);
+}
+
+template <typename ToneFilters>
+KELVANE_INLINE_BODY void ShimmerNetwork::shiftersBeside(const ShifterControls& c, const float* l,
+                                                        const float* rr, float* pair1, float* pair2, int n,
+                                                        ToneFilters&& toneFilters)
+{
+    // All four shifters side by side where they can, else the filters first and the shifters pair by pair.
+    PitchShifter* const shifters[4] = {&shifter1, &shifter2, &shifter3, &shifter4};
+    const float* const semitones[4] = {c.semis1, c.semis1, c.semis2, c.semis2};
+    const float* const speeds[4] = {c.speed1, c.speed1, c.speed2, c.speed2};
+    const float* const inputs[4] = {l, rr, l, rr};
+    const float* const gates[4] = {c.k1, c.k1, c.k2, c.k2};
+    float* const outputs[4] = {pair1, pair1 + kChunk, pair2, pair2 + kChunk};
+    if (processUnsaturatedLanes4Beside(shifters, semitones, speeds, inputs, 0.5f, outputs, n, toneFilters))
+    {
+        for (int j = 0; j < 4; ++j)
+            saturateAndGate(*shifters[j], gates[j], outputs[j], n);
+    }
+    else
+    {
+        toneFilters(0, n);
+        runShifters(shifter1, shifter2, c.semis1, c.speed1, c.k1, l, rr, pair1, n);
+        runShifters(shifter3, shifter4, c.semis2, c.speed2, c.k2, l, rr, pair2, n);
+    }
+}
+
+void ShimmerNetwork::processHeldChunk(float* left, float* right, int n)
+{
+    // heldStep over a chunk, in processChunk's order: the lines' held reads go first (they lie behind every
+    // write of the chunk), then the vibrato, intervals and gates, the four shifters side by side with the
+    // tone filters following beside them, the allpass chains, the outputs and the high-passes following.
+    // The chains' outputs are the lines' next writes.
+    float readL[kChunk], readR[kChunk];
+    alignas(16) float l[kChunk], rr[kChunk];
+    const Settled feedbackAt(feedbackSmoother), lineModAt(lineModSmoother);
+    int wl = lineL.writeIndex, wr = lineR.writeIndex;
+    for (int i = 0; i < n; ++i)
+    {
+        feedbackAt.step();
+        lineModAt.step();
+        readL[i] = l[i] = lineL.heldReadAt(wl);
+        readR[i] = rr[i] = lineR.heldReadAt(wr);
+        wl = (wl >= lineL.capacity ? wl - lineL.capacity : wl) + 1;
+        wr = (wr >= lineR.capacity ? wr - lineR.capacity : wr) + 1;
+    }
+
+    ShifterControls controls;
+    shifterControls(controls, n);
+
+    alignas(16) float satL[kChunk], satR[kChunk];
+    fastTanhN(l, satL, n);
+    fastTanhN(rr, satR, n);
+#if defined(__SSE2__)
+    SatOnePoleLanes4 tone;
+    const SatOnePole* const toneIn[4] = {&toneFilterL, &toneFilterR, &toneFilterL, &toneFilterR};
+    tone.load(toneIn);
+    const auto toneFilters = [&](int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+            tone.stepRational(_mm_set_ps(satR[i], satL[i], satR[i], satL[i]));
+    };
+#else
+    const auto toneFilters = [&](int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+        {
+            satOnePoleStep(toneFilterL, satL[i]);
+            satOnePoleStep(toneFilterR, satR[i]);
+        }
+    };
+#endif
+
+    float pair1[2 * kChunk], pair2[2 * kChunk];
+    shiftersBeside(controls, l, rr, pair1, pair2, n, toneFilters);
+#if defined(__SSE2__)
+    SatOnePole spare[2];
+    SatOnePole* const toneOut[4] = {&toneFilterL, &toneFilterR, &spare[0], &spare[1]};
+    tone.store(toneOut);
+#endif
+
+    const bool chainRuns = chain1.runFits(n) && chain2.runFits(n);
+    if (chainRuns)
+    {
+        chainRun(chain1, true, l, n);
+        chainRun(chain1, false, rr, n);
+        chainRun(chain2, true, l, n);
+        chainRun(chain2, false, rr, n);
+    }
+    float feedL[kChunk + 1], feedR[kChunk + 1];
+    feedL[0] = feedbackL;
+    feedR[0] = feedbackR;
+    for (int i = 0; i < n; ++i)
+    {
+        const float c = chainRuns ? l[i] : chain2.processLeft(chain1.processLeft(l[i]));
+        const float d = chainRuns ? rr[i] : chain2.processRight(chain1.processRight(rr[i]));
+        feedL[i + 1] = c;
+        feedR[i + 1] = d;
+        left[i] = 0.5f * (pair2[i] + pair1[i]) + c;
+        right[i] = 0.5f * (pair2[kChunk + i] + pair1[kChunk + i]) + d;
+    }
+#if defined(__SSE2__)
+    BiquadLanes2 hp;
+    hp.load(hpL, hpR);
+    for (int i = 0; i < n; ++i)
+        hp.process(_mm_setr_pd(static_cast<double>(left[i]), static_cast<double>(right[i])));
+    hp.store(hpL, hpR);
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        hpL.process(left[i]);
+        hpR.process(right[i]);
+    }
+#endif
+    lineL.writeHeldRun(feedL, readL, n, 0.0f);
+    lineR.writeHeldRun(feedR, readR, n, 0.0f);
+    feedbackL = feedL[n];
+    feedbackR = feedR[n];
 }
 
 #if KELVANE_AVX512_PATH
@@ -376,8 +538,7 @@ KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right,
     // outputs and the writes.
     const auto samplesPerMs = static_cast<float>(rate * 0.001);
     // Every scratch array is written up to n before it is read.
-    float readL[kChunk], readR[kChunk], l[kChunk], rr[kChunk], k1[kChunk], k2[kChunk];
-    float semis1[kChunk], semis2[kChunk], speed1[kChunk], speed2[kChunk];
+    float readL[kChunk], readR[kChunk], l[kChunk], rr[kChunk];
     alignas(16) float loopAtL[kChunk], loopAtR[kChunk], frzAt[kChunk];
     // A settled smoother's step gives back its value: such a smoother is read instead of stepped.
     const Settled freezeAt(freeze), feedbackAt(feedbackSmoother), lineModAt(lineModSmoother);
@@ -408,38 +569,8 @@ KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right,
     // The filters' recursions (on the rational tanh, as in the per-sample loop, so the two paths agree bit
     // for bit) step inside the shifters' loop, a few samples ahead of the shifters that take their output,
     // so that the shifters' reads fill the recursions' waits.
-    const Settled vibratoAt(vibratoSmoother), gate1At(gate1), gate2At(gate2);
-    if (vibratoAt.settled && vibratoSmoother.current == 0.0f)
-    {
-        // No vibrato (Mod 0): a finite sine times zero is a zero, which leaves an interval as it is (0 + -0
-        // is +0), so the sines are not read, only their phases move on.
-        for (int i = 0; i < n; ++i)
-        {
-            vibratoA.advancePhaseOnly();
-            vibratoB.advancePhaseOnly();
-            semis1[i] = interval1 + 0.0f;
-            semis2[i] = interval2 + 0.0f;
-            k1[i] = gate1At.step();
-            k2[i] = gate2At.step();
-        }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float vib = vibratoAt.step();
-            vibratoA.advanceShape(KX_QuadratureOsc::sine);
-            vibratoB.advanceShape(KX_QuadratureOsc::sine);
-            const float vA = static_cast<float>(vibratoA.value) * 0.5f * vib;
-            const float vB = static_cast<float>(vibratoB.value) * 0.5f * vib;
-            semis1[i] = interval1 + vA;
-            semis2[i] = interval2 + vB;
-            k1[i] = gate1At.step();
-            k2[i] = gate2At.step();
-        }
-    }
-    pairSpeeds(semis1, speed1, lastSemitones1, lastSpeed1, n);
-    pairSpeeds(semis2, speed2, lastSemitones2, lastSpeed2, n);
+    ShifterControls controls;
+    shifterControls(controls, n);
 
     alignas(16) float satL[kChunk], satR[kChunk];
     fastTanhN(loopAtL, satL, n);
@@ -475,24 +606,7 @@ KELVANE_INLINE_BODY void ShimmerNetwork::processChunk(float* left, float* right,
 #endif
 
     float pair1[2 * kChunk], pair2[2 * kChunk];
-    // All four shifters side by side where they can, else the filters first and the shifters pair by pair.
-    PitchShifter* const shifters[4] = {&shifter1, &shifter2, &shifter3, &shifter4};
-    const float* const semitones[4] = {semis1, semis1, semis2, semis2};
-    const float* const speeds[4] = {speed1, speed1, speed2, speed2};
-    const float* const inputs[4] = {l, rr, l, rr};
-    const float* const gates[4] = {k1, k1, k2, k2};
-    float* const outputs[4] = {pair1, pair1 + kChunk, pair2, pair2 + kChunk};
-    if (processUnsaturatedLanes4Beside(shifters, semitones, speeds, inputs, 0.5f, outputs, n, toneFilters))
-    {
-        for (int j = 0; j < 4; ++j)
-            saturateAndGate(*shifters[j], gates[j], outputs[j], n);
-    }
-    else
-    {
-        toneFilters(0, n);
-        runShifters(shifter1, shifter2, semis1, speed1, k1, l, rr, pair1, n);
-        runShifters(shifter3, shifter4, semis2, speed2, k2, l, rr, pair2, n);
-    }
+    shiftersBeside(controls, l, rr, pair1, pair2, n, toneFilters);
 #if defined(__SSE2__)
     SatOnePole spare[2];
     SatOnePole* const toneOut[4] = {&toneFilterL, &toneFilterR, &spare[0], &spare[1]};

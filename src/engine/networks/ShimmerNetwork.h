@@ -107,6 +107,20 @@ private:
     /** One sample of the held loop of a frozen tail (FreezeHold.h): unit gain, no input, tone filter or
         high-pass, still lines read at whole samples; the shifters are heard but no longer recirculate. */
     void heldStep(float& left, float& right);
+    /** What the four shifters take over a chunk: the pairs' intervals and speeds and the gates. */
+    struct ShifterControls
+    {
+        float semis1[kChunk], semis2[kChunk], speed1[kChunk], speed2[kChunk], k1[kChunk], k2[kChunk];
+    };
+    /** The vibrato, the intervals' powers and the gates over a chunk. */
+    void shifterControls(ShifterControls& c, int n);
+    /** The four shifters over a chunk into pair1 and pair2 (a's output, then b's at + kChunk), the tone
+        filters stepping beside them (toneFilters(from, to), as processUnsaturatedLanes4Beside asks). */
+    template <typename ToneFilters>
+    void shiftersBeside(const ShifterControls& c, const float* l, const float* rr, float* pair1, float* pair2,
+                        int n, ToneFilters&& toneFilters);
+    /** heldStep over a chunk whose line reads all lie behind its writes, in processChunk's order. */
+    void processHeldChunk(float* left, float* right, int n);
     /** A pair's speeds over a chunk, 1 - 2^(s/12) (0 where s is 0), as setInterval sets them but with the
         power rounded once (exp2Rounded, four at a time); the last interval and speed carry over to the
         next chunk, which skips the power when its interval has not moved. */

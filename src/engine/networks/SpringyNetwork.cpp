@@ -250,6 +250,19 @@ void SpringyNetwork::processSamples(float* left, float* right, int offset, int n
 
 void SpringyNetwork::processHeld(float* left, float* right, int offset, int n)
 {
+    for (int start = 0; start < n;)
+    {
+        const int len = std::min(kChunk, n - start);
+        if (lineA.heldRunFits(len))
+            processHeldChunk(left + start, right + start, offset + start, len);
+        else
+            processHeldSamples(left + start, right + start, offset + start, len);
+        start += len;
+    }
+}
+
+void SpringyNetwork::processHeldSamples(float* left, float* right, int offset, int n)
+{
     const float c = dispersion;
     for (int i = 0; i < n; ++i)
     {
@@ -267,6 +280,40 @@ void SpringyNetwork::processHeld(float* left, float* right, int offset, int n)
         feedback = loopAllpassStep(3, loopAllpassStep(2, r2));
         outBuffer[static_cast<size_t>(offset + i)] = r2 + r1;
     }
+}
+
+void SpringyNetwork::processHeldChunk(float* left, float* right, int offset, int n)
+{
+    // As processChunk: lineA's reads lie behind everything the chunk writes, so the loop runs ahead and
+    // the input cascade follows over the whole chunk, four samples abreast, before lineA's writes.
+    alignas(16) float saturated[kChunk];
+    for (int i = 0; i < n; ++i)
+        saturated[i] = left[i] + right[i];
+    libraryTanhN(saturated, n);
+
+    int wi = lineA.writeIndex;
+    for (int i = 0; i < n; ++i)
+    {
+        // The muted input's filter only keeps its state for the release: the rational tanh inside its
+        // recursion, as in the running chunk.
+        satOnePoleRationalStep(inputFilter, saturated[i]);
+        const auto ui = static_cast<size_t>(i);
+        cascadeInput[ui] = feedback;
+        const float r1 = lineA.heldReadAt(wi);
+        lineAOutput[ui] = r1;
+        wi = (wi >= lineA.capacity ? wi - lineA.capacity : wi) + 1;
+
+        highPass.process(r1);
+        const float b = loopAllpassStep(1, loopAllpassStep(0, r1));
+        const float r2 = lineB.processHeld(b, 0.0f);
+        lowPass.process(r2);
+        feedback = loopAllpassStep(3, loopAllpassStep(2, r2));
+        outBuffer[static_cast<size_t>(offset + i)] = r2 + r1;
+    }
+    input = 0.0f;
+
+    cascadeIn.processBlock(cascadeInput.data(), n, dispersion);
+    lineA.writeHeldRun(cascadeInput.data(), lineAOutput.data(), n, 0.0f);
 }
 
 void SpringyNetwork::processChunk(float* left, float* right, int offset, int n)

@@ -105,6 +105,10 @@ private:
     /** The held loop of a frozen tail (FreezeHold.h): unit gain, no saturation or filters, still lines
         read at whole samples. */
     void processHeld(float* left, float* right, int offset, int n);
+    /** The held loop sample by sample (while lineA's held delay is short). */
+    void processHeldSamples(float* left, float* right, int offset, int n);
+    /** The held loop over a chunk, with the input cascade run four samples abreast after it. */
+    void processHeldChunk(float* left, float* right, int offset, int n);
     /** The loop over a chunk with the input cascade run four samples abreast after it. */
     void processChunk(float* left, float* right, int offset, int n);
 
