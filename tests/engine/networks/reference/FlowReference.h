@@ -32,10 +32,6 @@ public:
     void process(float* left, float* right, int n) override;
     void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
 
-    // Read by tests.
-    const std::array<int, kSmearStages>& getTableA() const noexcept { return tableA; }
-    const std::array<int, kSmearStages>& getTableB() const noexcept { return tableB; }
-    float getDecay() const noexcept { return decay; }
     /** Fixes the random generator of the tank oscillator (reproducible tests). */
     void setSeed(int64_t seed) { lfo.setSeed(seed); }
 
