@@ -9,6 +9,7 @@
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/SatOnePole.h"
 #include "engine/networks/ReverbNetwork.h"
+#include "engine/networks/SpringyNetworkTables.h"
 
 #include <array>
 
@@ -50,19 +51,6 @@ struct DispersiveCascade
     }
 };
 
-/** Springy's fixed loop: the two line times and the four loop allpasses (memory = delay = int(ms * fs *
-    0.001) samples, gain 0.6 in the form v = x + 0.6 d, y = d - 0.6 v). */
-struct SpringyConstants
-{
-    static constexpr double lineAMs = 41.0;
-    static constexpr double lineBMs = 33.0;
-    static constexpr double lineCapacityMs = 50.0;
-    static constexpr std::array<double, 4> allpassMs = {12.3291016, 29.510498, 18.5546875, 27.2521973};
-    static constexpr float allpassGain = 0.6f;
-    static constexpr double highPassHz = 40.0;
-    static constexpr double preparedLowPassHz = 5000.0;
-};
-
 /** Springy (Type 4): a mono spring model. Two 100-stage dispersive cascades wrap a loop of two glide
     delays, a high-pass, a low-pass and four allpasses; both outputs carry the same signal.
 
@@ -82,14 +70,9 @@ public:
     /** Zeroes lineA, lineB and the feedback value (the engine switched to Springy). */
     void onSelected() override;
 
-    // Read by tests.
-    float getDispersion() const noexcept { return dispersion; }
-    const GlideDelay& getLineA() const noexcept { return lineA; }
-    const GlideDelay& getLineB() const noexcept { return lineB; }
-    float getFeedback() const noexcept { return feedback; }
-    int getAllpassLength(int i) const noexcept { return loopAllpass[static_cast<size_t>(i)].capacity; }
-
 private:
+    friend struct tessmark::SpringyPreparation;
+
     /** At most kMaxNetworkBlock samples (the size of outBuffer). */
     void processPiece(float* left, float* right, int n);
 
