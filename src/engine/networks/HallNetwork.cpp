@@ -19,21 +19,6 @@ namespace tessmark
 
 using HC = HallConstants;
 
-void HallNetwork::BranchAllpass::prepare(int capacitySamples, double fs)
-{
-    HallPreparation::prepareBranchAllpass(*this, capacitySamples, fs);
-}
-
-void HallNetwork::BranchAllpass::clear()
-{
-    HallPreparation::clearBranchAllpass(*this);
-}
-
-HallNetwork::HallNetwork()
-{
-    HallPreparation::construct(*this);
-}
-
 void HallNetwork::prepare(double sampleRate)
 {
     finishChunks(); // the filters' and line random's states stay across a preparation

@@ -61,7 +61,7 @@ namespace tessmark
 class HallNetwork final : public ReverbNetwork
 {
 public:
-    HallNetwork();
+    HallNetwork() { HallPreparation::construct(*this); }
 
     void prepare(double sampleRate) override;
     void reset() override;
@@ -112,8 +112,11 @@ private:
         OnePoleSmoother glide; // delay in samples
         int baseSamples = 0;
 
-        void prepare(int capacitySamples, double fs);
-        void clear();
+        void prepare(int capacitySamples, double fs)
+        {
+            HallPreparation::prepareBranchAllpass(*this, capacitySamples, fs);
+        }
+        void clear() { HallPreparation::clearBranchAllpass(*this); }
         /** The delay glides to target; interpolated read; w = quantise(-c r + x); returns c w + r. */
         float process(float target, float x, float c)
         {

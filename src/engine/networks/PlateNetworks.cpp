@@ -16,16 +16,6 @@ using PC = PlateConstants;
 using P1 = Plate1Constants;
 using P2 = Plate2Constants;
 
-void PlateTankLine::prepare(double fs, double capacityMs, float baseMs)
-{
-    PlatePreparation::prepareTankLine(*this, fs, capacityMs, baseMs);
-}
-
-void PlateTankLine::clear()
-{
-    PlatePreparation::clearTankLine(*this);
-}
-
 // Memories are cleared by the plate's own reset when the rate is unchanged.
 void PlateNetworkBase::prepareCommon(double sampleRate, const std::array<double, 3>& inputStageMs,
                                      bool rateChanged)
@@ -185,26 +175,6 @@ void PlateNetworkBase::scaleByTankGain(float* feedA, float* feedB, float* frzs, 
 }
 
 // ---------------------------------------------------------------------------------------------------------
-
-Plate1Network::Plate1Network()
-{
-    PlatePreparation::constructPlate1(*this);
-}
-
-void Plate1Network::prepare(double sampleRate)
-{
-    PlatePreparation::preparePlate1(*this, sampleRate);
-}
-
-void Plate1Network::reset()
-{
-    PlatePreparation::resetPlate1(*this);
-}
-
-void Plate1Network::updateCoefficients(const EngineValues& values)
-{
-    PlatePreparation::updatePlate1(*this, values);
-}
 
 void Plate1Network::process(float* left, float* right, int n)
 {
@@ -445,26 +415,6 @@ void Plate1Network::processHeldSamples(float* l, float* r, int count)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-
-Plate2Network::Plate2Network()
-{
-    PlatePreparation::constructPlate2(*this);
-}
-
-void Plate2Network::prepare(double sampleRate)
-{
-    PlatePreparation::preparePlate2(*this, sampleRate);
-}
-
-void Plate2Network::reset()
-{
-    PlatePreparation::resetPlate2(*this);
-}
-
-void Plate2Network::updateCoefficients(const EngineValues& values)
-{
-    PlatePreparation::updatePlate2(*this, values);
-}
 
 void Plate2Network::process(float* left, float* right, int n)
 {

@@ -28,8 +28,11 @@ struct PlateTankLine
     GlideDelay memory; // buffer, write position and glide
     float lastWritten = 0.0f;
 
-    void prepare(double fs, double capacityMs, float baseMs);
-    void clear();
+    void prepare(double fs, double capacityMs, float baseMs)
+    {
+        PlatePreparation::prepareTankLine(*this, fs, capacityMs, baseMs);
+    }
+    void clear() { PlatePreparation::clearTankLine(*this); }
 
     /** The read of the sample `ahead` writes from now, for a delay that stays clear of the pass-through
         threshold and of the slots written meanwhile (glidesplit::runFits). */
@@ -338,10 +341,13 @@ class Plate1Network final : public PlateNetworkBase
     friend struct PlatePreparation;
 
 public:
-    Plate1Network();
-    void prepare(double sampleRate) override;
-    void reset() override;
-    void updateCoefficients(const EngineValues& values) override;
+    Plate1Network() { PlatePreparation::constructPlate1(*this); }
+    void prepare(double sampleRate) override { PlatePreparation::preparePlate1(*this, sampleRate); }
+    void reset() override { PlatePreparation::resetPlate1(*this); }
+    void updateCoefficients(const EngineValues& values) override
+    {
+        PlatePreparation::updatePlate1(*this, values);
+    }
     void process(float* left, float* right, int n) override;
 
 private:
@@ -371,10 +377,13 @@ class Plate2Network final : public PlateNetworkBase
     friend struct PlatePreparation;
 
 public:
-    Plate2Network();
-    void prepare(double sampleRate) override;
-    void reset() override;
-    void updateCoefficients(const EngineValues& values) override;
+    Plate2Network() { PlatePreparation::constructPlate2(*this); }
+    void prepare(double sampleRate) override { PlatePreparation::preparePlate2(*this, sampleRate); }
+    void reset() override { PlatePreparation::resetPlate2(*this); }
+    void updateCoefficients(const EngineValues& values) override
+    {
+        PlatePreparation::updatePlate2(*this, values);
+    }
     void process(float* left, float* right, int n) override;
 
 private:

@@ -10,16 +10,6 @@ namespace tessmark::reference
 
 using HC = HallConstants;
 
-void HallNetwork::BranchAllpass::prepare(int capacitySamples, double fs)
-{
-    HallPreparation::prepareBranchAllpass(*this, capacitySamples, fs);
-}
-
-void HallNetwork::BranchAllpass::clear()
-{
-    HallPreparation::clearBranchAllpass(*this);
-}
-
 float HallNetwork::BranchAllpass::process(float target, float x, float c)
 {
     glide.target = target;
@@ -33,11 +23,6 @@ float HallNetwork::BranchAllpass::process(float target, float x, float c)
     buffer[static_cast<size_t>(writeIndex)] = w;
     writeIndex = (writeIndex + 1) % capacity;
     return c * w + r;
-}
-
-HallNetwork::HallNetwork()
-{
-    HallPreparation::construct(*this);
 }
 
 void HallNetwork::prepare(double sampleRate)

@@ -30,7 +30,7 @@ using tessmark::HallConstants;
 class HallNetwork final : public ReverbNetwork
 {
 public:
-    HallNetwork();
+    HallNetwork() { HallPreparation::construct(*this); }
 
     void prepare(double sampleRate) override;
     void reset() override;
@@ -61,8 +61,11 @@ private:
         OnePoleSmoother glide; // delay in samples
         int baseSamples = 0;
 
-        void prepare(int capacitySamples, double fs);
-        void clear();
+        void prepare(int capacitySamples, double fs)
+        {
+            HallPreparation::prepareBranchAllpass(*this, capacitySamples, fs);
+        }
+        void clear() { HallPreparation::clearBranchAllpass(*this); }
         /** The delay glides to target; interpolated read; w = quantise(-c r + x); returns c w + r. */
         float process(float target, float x, float c);
         /** A held frozen tail: the glide waits and the read takes the whole sample nearest it. */

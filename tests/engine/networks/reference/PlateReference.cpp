@@ -12,16 +12,6 @@ using PC = PlateConstants;
 using P1 = Plate1Constants;
 using P2 = Plate2Constants;
 
-void PlateTankLine::prepare(double fs, double capacityMs, float baseMs)
-{
-    PlatePreparation::prepareTankLine(*this, fs, capacityMs, baseMs);
-}
-
-void PlateTankLine::clear()
-{
-    PlatePreparation::clearTankLine(*this);
-}
-
 // Memories are cleared by the plate's own reset when the rate is unchanged.
 void PlateNetworkBase::prepareCommon(double sampleRate, const std::array<double, 3>& inputStageMs,
                                      bool rateChanged)
@@ -57,26 +47,6 @@ float PlateNetworkBase::diffuse(float x)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-
-Plate1Network::Plate1Network()
-{
-    PlatePreparation::constructPlate1(*this);
-}
-
-void Plate1Network::prepare(double sampleRate)
-{
-    PlatePreparation::preparePlate1(*this, sampleRate);
-}
-
-void Plate1Network::reset()
-{
-    PlatePreparation::resetPlate1(*this);
-}
-
-void Plate1Network::updateCoefficients(const EngineValues& values)
-{
-    PlatePreparation::updatePlate1(*this, values);
-}
 
 void Plate1Network::process(float* left, float* right, int n)
 {
@@ -129,26 +99,6 @@ void Plate1Network::process(float* left, float* right, int n)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-
-Plate2Network::Plate2Network()
-{
-    PlatePreparation::constructPlate2(*this);
-}
-
-void Plate2Network::prepare(double sampleRate)
-{
-    PlatePreparation::preparePlate2(*this, sampleRate);
-}
-
-void Plate2Network::reset()
-{
-    PlatePreparation::resetPlate2(*this);
-}
-
-void Plate2Network::updateCoefficients(const EngineValues& values)
-{
-    PlatePreparation::updatePlate2(*this, values);
-}
 
 void Plate2Network::process(float* left, float* right, int n)
 {

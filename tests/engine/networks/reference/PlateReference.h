@@ -26,8 +26,11 @@ struct PlateTankLine
     GlideDelay memory; // buffer, write position and glide
     float lastWritten = 0.0f;
 
-    void prepare(double fs, double capacityMs, float baseMs);
-    void clear();
+    void prepare(double fs, double capacityMs, float baseMs)
+    {
+        PlatePreparation::prepareTankLine(*this, fs, capacityMs, baseMs);
+    }
+    void clear() { PlatePreparation::clearTankLine(*this); }
 
     float read(float targetSamples)
     {
@@ -107,10 +110,13 @@ class Plate1Network final : public PlateNetworkBase
     friend struct tessmark::PlatePreparation;
 
 public:
-    Plate1Network();
-    void prepare(double sampleRate) override;
-    void reset() override;
-    void updateCoefficients(const EngineValues& values) override;
+    Plate1Network() { PlatePreparation::constructPlate1(*this); }
+    void prepare(double sampleRate) override { PlatePreparation::preparePlate1(*this, sampleRate); }
+    void reset() override { PlatePreparation::resetPlate1(*this); }
+    void updateCoefficients(const EngineValues& values) override
+    {
+        PlatePreparation::updatePlate1(*this, values);
+    }
     void process(float* left, float* right, int n) override;
 
 private:
@@ -124,10 +130,13 @@ class Plate2Network final : public PlateNetworkBase
     friend struct tessmark::PlatePreparation;
 
 public:
-    Plate2Network();
-    void prepare(double sampleRate) override;
-    void reset() override;
-    void updateCoefficients(const EngineValues& values) override;
+    Plate2Network() { PlatePreparation::constructPlate2(*this); }
+    void prepare(double sampleRate) override { PlatePreparation::preparePlate2(*this, sampleRate); }
+    void reset() override { PlatePreparation::resetPlate2(*this); }
+    void updateCoefficients(const EngineValues& values) override
+    {
+        PlatePreparation::updatePlate2(*this, values);
+    }
     void process(float* left, float* right, int n) override;
 
 private:

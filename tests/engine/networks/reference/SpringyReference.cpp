@@ -9,26 +9,6 @@
 namespace tessmark::reference
 {
 
-void SpringyNetwork::prepare(double newRate)
-{
-    SpringyPreparation::prepare(*this, newRate);
-}
-
-void SpringyNetwork::reset()
-{
-    SpringyPreparation::reset(*this);
-}
-
-void SpringyNetwork::onSelected()
-{
-    SpringyPreparation::onSelected(*this);
-}
-
-void SpringyNetwork::updateCoefficients(const EngineValues& v)
-{
-    SpringyPreparation::updateCoefficients(*this, v);
-}
-
 void SpringyNetwork::process(float* left, float* right, int n)
 {
     for (int start = 0; start < n; start += kMaxNetworkBlock)

@@ -62,13 +62,16 @@ struct DispersiveCascade
 class SpringyNetwork final : public ReverbNetwork
 {
 public:
-    void prepare(double rate) override;
-    void reset() override;
-    void updateCoefficients(const EngineValues& values) override;
+    void prepare(double newRate) override { SpringyPreparation::prepare(*this, newRate); }
+    void reset() override { SpringyPreparation::reset(*this); }
+    void updateCoefficients(const EngineValues& v) override
+    {
+        SpringyPreparation::updateCoefficients(*this, v);
+    }
     void process(float* left, float* right, int n) override;
     void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
     /** Zeroes lineA, lineB and the feedback value (the engine switched to Springy). */
-    void onSelected() override;
+    void onSelected() override { SpringyPreparation::onSelected(*this); }
 
 private:
     friend struct tessmark::SpringyPreparation;
