@@ -19,87 +19,17 @@ namespace tessmark
 
 using HC = HallConstants;
 
-void HallNetwork::BranchAllpass::prepare(int capacitySamples, double fs)
-{
-    capacity = capacitySamples > 0 ? capacitySamples : 1;
-    buffer.assign(static_cast<size_t>(capacity), 0.0f);
-    writeIndex = 0;
-    glide.setTime(HC::glideSeconds, fs);
-    glide.target = 0.1f;
-}
-
-void HallNetwork::BranchAllpass::clear()
-{
-    std::fill(buffer.begin(), buffer.end(), 0.0f);
-    writeIndex = 0;
-}
-
-HallNetwork::HallNetwork()
-{
-    oscA.shape = KX_QuadratureOsc::rand;
-    oscB.shape = KX_QuadratureOsc::rand;
-    oscC.shape = KX_QuadratureOsc::randSmooth;
-}
-
 void HallNetwork::prepare(double sampleRate)
 {
     finishChunks(); // the filters' and line random's states stay across a preparation
-    rate = sampleRate;
-    const double cap = cutoffCap(rate);
-
-    for (size_t j = 0; j < inputAllpasses.size(); ++j)
-        inputAllpasses[j].prepare(msToSamples(HC::inputAllpassMs[j], rate)); // memory exactly the delay
-
-    for (size_t i = 0; i < branches.size(); ++i)
-    {
-        auto& b = branches[i];
-        b.ap1.prepare(msToSamples(HC::branchAllpassCapacityMs, rate), rate);
-        b.ap2.prepare(msToSamples(HC::branchAllpassCapacityMs, rate), rate);
-        b.ap1.baseSamples = msToSamples(HC::ap1Ms[i], rate);
-        b.ap2.baseSamples = msToSamples(HC::ap2Ms[i], rate);
-        b.lp1.prepare(rate);
-        b.lp1.setCutoffUnclamped(std::min(HC::preparedToneHz, cap));
-        b.lp2.prepare(rate);
-        b.lp2.setCutoffUnclamped(std::min(HC::bandLowHz, cap));
-        b.line.prepare(rate, HC::lineCapacityMs, HC::glideSeconds);
-        b.line.setDelayMs(static_cast<double>(HC::lineMs[i]));
-    }
-    previousOutput = 0.0f;
-
-    inputFilter.prepare(rate);
-    inputFilter.setCutoffUnclamped(std::min(HC::preparedInputFilterHz, cap));
-
-    oscA.prepare(rate);
-    oscB.prepare(rate);
-    oscC.prepare(rate);
-    oscA.setRate(0.5);
-    oscB.setRate(0.25);
-    oscC.setRate(HC::smoothRandomHz);
-
-    eqL.setup(Biquad::peak, HC::eqHz / rate, HC::eqQ, 0.0);
-    eqR.setup(Biquad::peak, HC::eqHz / rate, HC::eqQ, 0.0);
-    eqL.reset();
-    eqR.reset();
-
-    freeze.setTime(0.001, rate);
-    freeze.reset(0.0f);
+    HallPreparation::prepare(*this, sampleRate);
     avx512 = cpu::useAvx512();
 }
 
 void HallNetwork::reset()
 {
     finishChunks(); // the filters' states stay, as if the waiting chunks had run in their own block
-    for (auto& ap : inputAllpasses)
-        ap.clear();
-    for (auto& b : branches)
-    {
-        b.ap1.clear();
-        b.ap2.clear();
-        b.line.clear();
-        b.line.lastInput = 0.0f;
-        b.line.lastOutput = 0.0f;
-    }
-    previousOutput = 0.0f;
+    HallPreparation::reset(*this);
 }
 
 bool HallNetwork::changesToneOrModulation(float toneHz, float modNormalised) const
@@ -113,11 +43,7 @@ void HallNetwork::setToneAndModulation(float toneHz, float modNormalised)
 {
     if (changesToneOrModulation(toneHz, modNormalised))
         finishChunks();
-    for (auto& b : branches)
-        b.lp1.setCutoff(static_cast<double>(toneHz));
-    oscA.setRate(0.5 + 1.5 * static_cast<double>(modNormalised));
-    oscB.setRate(0.25 + 0.75 * static_cast<double>(modNormalised));
-    modDepth = modNormalised;
+    HallPreparation::setToneAndModulation(*this, toneHz, modNormalised);
 }
 
 void HallNetwork::updateCoefficients(const EngineValues& values)
@@ -127,12 +53,7 @@ void HallNetwork::updateCoefficients(const EngineValues& values)
     if (input.g != inputFilter.g || inputGain != HC::runningInputGain)
         finishChunks();
     setToneAndModulation(values.toneHz, values.mod); // runs the waiting chunks out first if these change
-    inputGain = HC::runningInputGain;
-    const auto p1 = static_cast<double>(values.p1Plain);
-    eqL.setup(Biquad::peak, HC::eqHz / rate, HC::eqQ, p1);
-    eqR.setup(Biquad::peak, HC::eqHz / rate, HC::eqQ, p1);
-    inputFilter.setCutoff(static_cast<double>(values.p2Plain));
-    storedLoopGain = values.time;
+    HallPreparation::updateRest(*this, values);
 }
 
 void HallNetwork::setFreeze(bool on)

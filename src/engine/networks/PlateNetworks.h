@@ -10,6 +10,7 @@
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/QuadratureOsc.h"
 #include "dsp/SatOnePole.h"
+#include "engine/networks/PlateNetworkTables.h"
 #include "engine/networks/ReverbNetwork.h"
 
 #include <algorithm>
@@ -20,55 +21,6 @@
 namespace tessmark
 {
 
-/** Constants both plates share. */
-struct PlateConstants
-{
-    static constexpr float inputGain = 0.5f;
-    static constexpr float diffusion = 0.7f; // every allpass of the network
-    static constexpr double inputStageCapacityMs = 15.0;
-    static constexpr double preparedInputFilterHz = 20.0;
-    static constexpr double preparedToneHz = 14000.0;
-    static constexpr double eqHz = 1500.0;
-    static constexpr double eqQ = 0.618;
-    static constexpr double lineGlideSeconds = 0.001;
-};
-
-/** Plate 1: sine-modulated lines, two allpasses per half. */
-struct Plate1Constants
-{
-    static constexpr std::array<double, 3> inputStageMs{5.0625, 7.53125, 12.46875};
-    static constexpr std::array<double, 2> half1AllpassMs{51.65625, 63.6875};
-    static constexpr std::array<double, 2> half2AllpassMs{59.78125, 51.96875};
-    static constexpr float lineAMs = 106.59375f; // written by half 1, read by half 2
-    static constexpr float lineBMs = 149.4375f;  // written by half 2, read by half 1
-    static constexpr float lineAModMs = 3.1533f;
-    static constexpr float lineBModMs = 3.3163f;
-    static constexpr double lineCapacityMs = 250.0;
-    static constexpr double oscABaseHz = 0.5, oscAModHz = 0.5;
-    static constexpr double oscBBaseHz = 0.7, oscBModHz = 1.3;
-};
-
-/** Plate 2: smoothed-random lines, an allpass, a delay, a smoothing one-pole and an allpass per half. */
-struct Plate2Constants
-{
-    static constexpr std::array<double, 3> inputStageMs{2.4263, 8.5941, 6.2811};
-    static constexpr double half1FirstAllpassMs = 15.2381, half1DelayMs = 100.675,
-                            half1LastAllpassMs = 40.8163;
-    static constexpr double half2FirstAllpassMs = 20.5895, half2DelayMs = 95.6236,
-                            half2LastAllpassMs = 60.2267;
-    static constexpr float lineAMs = 84.3537f; // written by half 1, read by half 2
-    static constexpr float lineBMs = 71.7234f; // written by half 2, read by half 1
-    static constexpr float lineAModMs = 1.8405f;
-    static constexpr float lineBModMs = 1.55416f;
-    static constexpr double delayCapacityMs = 350.0;
-    static constexpr double oscABaseHz = 0.5, oscAModHz = 1.5;
-    static constexpr double oscBBaseHz = 0.7, oscBModHz = 1.7;
-    // One-pole smoothing: y = fresh * x + old * previous, written as u = fresh * x, z = u + old * s.
-    static constexpr float inputFresh = 0.812f, inputOld = 0.188f;
-    static constexpr float half1Fresh = 0.781f, half1Old = 0.219f;
-    static constexpr float half2Fresh = 0.812f, half2Old = 0.188f;
-};
-
 /** A tank line: read like a glide delay (glide, guard, two-tap interpolation one sample behind the nominal
     delay) but written directly, without quantiser, by the other half of the tank. */
 struct PlateTankLine
@@ -76,8 +28,11 @@ struct PlateTankLine
     GlideDelay memory; // buffer, write position and glide
     float lastWritten = 0.0f;
 
-    void prepare(double fs, double capacityMs, float baseMs);
-    void clear();
+    void prepare(double fs, double capacityMs, float baseMs)
+    {
+        PlatePreparation::prepareTankLine(*this, fs, capacityMs, baseMs);
+    }
+    void clear() { PlatePreparation::clearTankLine(*this); }
 
     /** The read of the sample `ahead` writes from now, for a delay that stays clear of the pass-through
         threshold and of the slots written meanwhile (glidesplit::runFits). */
@@ -190,6 +145,8 @@ struct PlateTankLine
     loop's to the bit. */
 class PlateNetworkBase : public ReverbNetwork
 {
+    friend struct PlatePreparation;
+
 public:
     void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
 
@@ -381,11 +338,16 @@ protected:
     stays near -110 dB of the library tanh), two biquads and two sine reads. */
 class Plate1Network final : public PlateNetworkBase
 {
+    friend struct PlatePreparation;
+
 public:
-    Plate1Network();
-    void prepare(double sampleRate) override;
-    void reset() override;
-    void updateCoefficients(const EngineValues& values) override;
+    Plate1Network() { PlatePreparation::constructPlate1(*this); }
+    void prepare(double sampleRate) override { PlatePreparation::preparePlate1(*this, sampleRate); }
+    void reset() override { PlatePreparation::resetPlate1(*this); }
+    void updateCoefficients(const EngineValues& values) override
+    {
+        PlatePreparation::updatePlate1(*this, values);
+    }
     void process(float* left, float* right, int n) override;
 
 private:
@@ -412,11 +374,16 @@ private:
     gets to -96 dB. With the library's, those three recursions were half the plate's cost. */
 class Plate2Network final : public PlateNetworkBase
 {
+    friend struct PlatePreparation;
+
 public:
-    Plate2Network();
-    void prepare(double sampleRate) override;
-    void reset() override;
-    void updateCoefficients(const EngineValues& values) override;
+    Plate2Network() { PlatePreparation::constructPlate2(*this); }
+    void prepare(double sampleRate) override { PlatePreparation::preparePlate2(*this, sampleRate); }
+    void reset() override { PlatePreparation::resetPlate2(*this); }
+    void updateCoefficients(const EngineValues& values) override
+    {
+        PlatePreparation::updatePlate2(*this, values);
+    }
     void process(float* left, float* right, int n) override;
 
 private:

@@ -30,7 +30,7 @@ template <bool LoopAllpass> CombRoomNetwork<LoopAllpass>::CombRoomNetwork()
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepare(double sampleRate)
 {
     rate = sampleRate;
-    const double rightExtraMs = RC::rightExtraSamples * 1000.0 / rate;
+    const double rightExtraMs = RoomPreparation::rightExtraMs(rate);
 
     capacity = std::max(1, msToSamples(RC::combCapacityMs, rate));
     memory.assign(static_cast<size_t>(kLines) * static_cast<size_t>(capacity), 0.0f);
@@ -61,29 +61,12 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepare(double sa
         baseTarget[i + RC::kCombs] = static_cast<float>(baseSamples[i + RC::kCombs]);
     }
 
-    for (auto& osc : oscillators)
-    {
-        osc.prepare(rate);
-        osc.setRate(RC::preparedModHz);
-    }
     leftWanderSamples = RC::leftWanderMs * rate * 0.001;
     rightWanderSamples = RC::rightWanderMs * rate * 0.001;
     wanderSource.fill(std::numeric_limits<double>::quiet_NaN()); // converted again at the next step
     for (size_t j = 0; j < kLines; ++j)
         baseSamplesF[j] = static_cast<float>(baseSamples[j]);
-    freeze.setTime(0.001, rate);
-    freeze.reset(0.0f);
-
-    outputAllpassL.prepare(msToSamples(RC::outputAllpassCapacityMs, rate));
-    outputAllpassR.prepare(msToSamples(RC::outputAllpassCapacityMs, rate));
-    outputAllpassL.delay = msToSamples(RC::outputAllpassMs, rate);
-    outputAllpassR.delay = outputAllpassL.delay;
-
-    const double inputHz = std::min(RC::preparedInputFilterHz, cutoffCap(rate));
-    inputFilterL.prepare(rate);
-    inputFilterR.prepare(rate);
-    inputFilterL.setCutoffUnclamped(inputHz);
-    inputFilterR.setCutoffUnclamped(inputHz);
+    RoomPreparation::prepareShared(*this);
 }
 
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::reset()
@@ -96,10 +79,9 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::reset()
 
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::updateCoefficients(const EngineValues& values)
 {
-    inputGain = RC::runningInputGain;
-    size = 0.7f + 0.3f * values.param1;
+    RoomPreparation::updateSize(*this, values);
     const double s = static_cast<double>(size);
-    const double rightExtraMs = RC::rightExtraSamples * 1000.0 / rate;
+    const double rightExtraMs = RoomPreparation::rightExtraMs(rate);
     // The whole bank decays by 60 dB in s * decayMs: the size lengthens the combs and the decay alike.
     const double t60Seconds = s * static_cast<double>(values.decayMs) / 1000.0;
 
@@ -117,15 +99,7 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::updateCoefficient
         feedbackGain[j] = decayGain(baseSamples[j], rate, t60Seconds);
     }
 
-    damping = 1.0f - values.tone;
-
-    const double modHz = 0.5 + 1.5 * static_cast<double>(values.mod);
-    for (auto& osc : oscillators)
-        osc.setRate(modHz);
-    modDepth = values.mod;
-
-    inputFilterL.setCutoff(static_cast<double>(values.p2Plain));
-    inputFilterR.setCutoff(static_cast<double>(values.p2Plain));
+    RoomPreparation::updateShared(*this, values);
 }
 
 template <bool LoopAllpass>

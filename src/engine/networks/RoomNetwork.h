@@ -5,35 +5,13 @@
 #include "dsp/QuadratureOsc.h"
 #include "dsp/SatOnePole.h"
 #include "engine/networks/ReverbNetwork.h"
+#include "engine/networks/RoomNetworkTables.h"
 
 #include <array>
 #include <vector>
 
 namespace tessmark
 {
-
-/** The comb rooms' constants. */
-struct RoomConstants
-{
-    static constexpr int kCombs = 6;
-    static constexpr std::array<double, kCombs> baseMs{50.0, 56.0, 61.0, 68.0, 72.0, 78.0};
-    static constexpr double rightExtraSamples = 23.0; // right delays are this many samples longer
-    static constexpr double combCapacityMs = 80.0;
-    static constexpr double baseGlideSeconds = 0.05;
-    static constexpr double modGlideSeconds = 0.05;
-    static constexpr double totalGlideSeconds = 0.001;
-    static constexpr double leftWanderMs = 0.5;
-    static constexpr double rightWanderMs = 0.45;
-    static constexpr float combOutputGain = 0.7f;
-    static constexpr float loopAllpassCoefficient = 0.6f; // Room B only
-    static constexpr double outputAllpassCapacityMs = 10.0;
-    static constexpr double outputAllpassMs = 6.0;
-    static constexpr float outputAllpassGain = 0.7f;
-    static constexpr double preparedInputFilterHz = 20.0;
-    static constexpr float initialInputGain = 0.5f; // until the first coefficient update
-    static constexpr float runningInputGain = 0.25f;
-    static constexpr double preparedModHz = 0.5;
-};
 
 /** Six lowpass-feedback combs per channel with randomly wandering delays, summed into one allpass per
     channel; the right bank is 23 samples longer and sums with alternating signs. Room B puts a first-order
@@ -58,6 +36,8 @@ public:
     CombRoomNetwork();
 
 private:
+    friend struct RoomPreparation;
+
     /** One comb sample for all twelve lines; returns the two bank sums. */
     void combStep(float inL, float inR, float frz, float& sumL, float& sumR);
     /** The network as it runs unfrozen or fading into a freeze. */

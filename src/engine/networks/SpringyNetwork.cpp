@@ -127,65 +127,6 @@ void DispersiveCascade::processBlock(float* x, int n, float c)
         x[i] = process(x[i], c);
 }
 
-void SpringyNetwork::prepare(double newRate)
-{
-    rate = newRate;
-    freeze.setTime(0.001, rate);
-    freeze.current = 0.0f;
-
-    inputFilter.prepare(rate);
-    inputFilter.setCutoff(values.p2Plain);
-
-    cascadeIn.clear();
-    cascadeOut.clear();
-
-    lineA.prepare(rate, SpringyConstants::lineCapacityMs, 0.001);
-    lineA.setDelayMs(SpringyConstants::lineAMs);
-    lineB.prepare(rate, SpringyConstants::lineCapacityMs, 0.001);
-    lineB.setDelayMs(SpringyConstants::lineBMs);
-
-    highPass.setup(Biquad::highpass, SpringyConstants::highPassHz / rate, 0.707, 0.0);
-    highPass.reset();
-    lowPass.setup(Biquad::lowpass, clampCutoff(SpringyConstants::preparedLowPassHz, rate) / rate, 0.707, 0.0);
-    lowPass.reset();
-
-    for (size_t i = 0; i < loopAllpass.size(); ++i)
-        loopAllpass[i].prepare(msToSamples(SpringyConstants::allpassMs[i], rate));
-
-    input = 0.0f;
-    feedback = 0.0f;
-}
-
-void SpringyNetwork::reset()
-{
-    inputFilter.reset();
-    cascadeIn.clear();
-    cascadeOut.clear();
-    lineA.clear();
-    lineB.clear();
-    highPass.reset();
-    lowPass.reset();
-    for (auto& ap : loopAllpass)
-        ap.clear();
-    input = 0.0f;
-    feedback = 0.0f;
-}
-
-void SpringyNetwork::onSelected()
-{
-    lineA.clear();
-    lineB.clear();
-    feedback = 0.0f;
-}
-
-void SpringyNetwork::updateCoefficients(const EngineValues& v)
-{
-    values = v;
-    dispersion = 0.9f * v.param1;
-    lowPass.setup(Biquad::lowpass, clampCutoff(v.toneHz, rate) / rate, 0.707, 0.0);
-    inputFilter.setCutoff(v.p2Plain);
-}
-
 void SpringyNetwork::process(float* left, float* right, int n)
 {
     for (int start = 0; start < n; start += kMaxNetworkBlock)

@@ -6,6 +6,7 @@
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/SatOnePole.h"
 #include "engine/networks/ReverbNetwork.h"
+#include "engine/networks/SpringyNetworkTables.h"
 
 #include <array>
 
@@ -51,19 +52,6 @@ struct DispersiveCascade
     void processBlock(float* x, int n, float c);
 };
 
-/** Springy's fixed loop: the two line times and the four loop allpasses (memory = delay = int(ms * fs *
-    0.001) samples, gain 0.6 in the form v = x + 0.6 d, y = d - 0.6 v). */
-struct SpringyConstants
-{
-    static constexpr double lineAMs = 41.0;
-    static constexpr double lineBMs = 33.0;
-    static constexpr double lineCapacityMs = 50.0;
-    static constexpr std::array<double, 4> allpassMs = {12.3291016, 29.510498, 18.5546875, 27.2521973};
-    static constexpr float allpassGain = 0.6f;
-    static constexpr double highPassHz = 40.0;
-    static constexpr double preparedLowPassHz = 5000.0;
-};
-
 /** Springy (Type 4): a mono spring model. Two 100-stage dispersive cascades wrap a loop of two glide
     delays, a high-pass, a low-pass and four allpasses; both outputs carry the same signal.
 
@@ -77,13 +65,16 @@ struct SpringyConstants
 class SpringyNetwork final : public ReverbNetwork
 {
 public:
-    void prepare(double rate) override;
-    void reset() override;
-    void updateCoefficients(const EngineValues& values) override;
+    void prepare(double newRate) override { SpringyPreparation::prepare(*this, newRate); }
+    void reset() override { SpringyPreparation::reset(*this); }
+    void updateCoefficients(const EngineValues& v) override
+    {
+        SpringyPreparation::updateCoefficients(*this, v);
+    }
     void process(float* left, float* right, int n) override;
     void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
     /** Zeroes lineA, lineB and the feedback value (the engine switched to Springy). */
-    void onSelected() override;
+    void onSelected() override { SpringyPreparation::onSelected(*this); }
 
     // Read by tests.
     float getDispersion() const noexcept { return dispersion; }
@@ -93,6 +84,8 @@ public:
     int getAllpassLength(int i) const noexcept { return loopAllpass[static_cast<size_t>(i)].capacity; }
 
 private:
+    friend struct SpringyPreparation;
+
     /** Samples per loop chunk: far below the shortest lineA delay at any rate. */
     static constexpr int kChunk = 64;
 

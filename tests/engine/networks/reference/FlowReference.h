@@ -3,12 +3,7 @@
 // Frozen copy of the plain per-sample network, kept only for the tests: the reference-path test renders
 // the optimised network against it. Change it only together with a deliberate change of the sound.
 
-#include "dsp/AllpassChain4.h"
-#include "dsp/FixedAllpass.h"
-#include "dsp/GlideDelay.h"
-#include "dsp/OnePoleSmoother.h"
-#include "dsp/QuadratureOsc.h"
-#include "dsp/SatOnePole.h"
+#include "engine/networks/FlowNetworkTables.h"
 #include "engine/networks/ReverbNetwork.h"
 
 #include <array>
@@ -16,51 +11,27 @@
 namespace tessmark::reference
 {
 
-/** Flow's constants: the smear (start times of its two prime tables, memory and gain of its allpasses) and
-    the tank (line time and capacity, oscillator rate, prepared Tone limit, allpass chain). */
-struct FlowConstants
-{
-    static constexpr int smearStages = 25;
-    static constexpr double smearStartMsA = 5.0;
-    static constexpr double smearStartMsB = 6.0;
-    static constexpr double smearMemoryMs = 10.0;
-    static constexpr float smearGain = 0.618f;
-    static constexpr double lineMs = 105.0;
-    static constexpr double lineCapacityMs = 150.0;
-    static constexpr double lfoHz = 10.0;
-    static constexpr double preparedToneHz = 4700.0;
-    static constexpr float inputGain = 0.708f;
-    static constexpr std::array<double, 4> chainMs = {15.0, 24.0, 33.0, 41.0};
-    static constexpr std::array<float, 4> chainGains = {0.8f, 0.75f, 0.72f, 0.65f};
-};
-
 /** Flow (Type 6), two stages in series: a smear of 25 double-allpass stages on the left input, blended into
     both channels by Param 1, then a stereo pair of randomly modulated feedback lines with saturating
     filters and a four-stage allpass chain each.
 
     Per sample: 50 allpasses (smear), one random-hold oscillator step, two interpolated line reads, four tanh
     and four saturating one-poles, eight allpasses (tank). */
-class FlowNetwork final : public ReverbNetwork
+class FlowNetwork final : public ReverbNetwork, protected FlowState
 {
 public:
     static constexpr int kSmearStages = FlowConstants::smearStages;
 
-    /** P = the smallest prime above int(ms * rate * 0.001); the table is the next prime above P, then P,
-        then the primes below P in descending order (1 where the primes run out at absurdly low rates). */
-    static std::array<int, kSmearStages> smearTable(double ms, double rate);
+    using FlowState::smearTable;
 
-    void prepare(double rate) override;
-    void reset() override;
-    void updateCoefficients(const EngineValues& values) override;
+    void prepare(double newRate) override { prepareState(newRate); }
+    void reset() override { resetState(); }
+    void updateCoefficients(const EngineValues& v) override { updateState(v); }
     /** Stage 1 over the block, then stage 2 over the block, through local arrays of kMaxNetworkBlock
         samples (longer blocks go in pieces). */
     void process(float* left, float* right, int n) override;
     void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
 
-    // Read by tests.
-    const std::array<int, kSmearStages>& getTableA() const noexcept { return tableA; }
-    const std::array<int, kSmearStages>& getTableB() const noexcept { return tableB; }
-    float getDecay() const noexcept { return decay; }
     /** Fixes the random generator of the tank oscillator (reproducible tests). */
     void setSeed(int64_t seed) { lfo.setSeed(seed); }
 
@@ -68,24 +39,6 @@ private:
     void processPiece(float* left, float* right, int n);
     void smear(float* left, float* right, int n);
     void tank(float* left, float* right, int n);
-
-    double rate = 44100.0;
-    EngineValues values;
-
-    // Stage 1.
-    float blend = 0.5f;
-    std::array<int, kSmearStages> tableA{}, tableB{};
-    std::array<FixedAllpass, kSmearStages> smearA, smearB;
-
-    // Stage 2.
-    OnePoleSmoother freeze;
-    float decay = 0.75f;
-    float depth = 1.0f;
-    KX_QuadratureOsc lfo;
-    GlideDelay lineL, lineR;
-    SatOnePole inputFilterL, inputFilterR, toneFilterL, toneFilterR;
-    AllpassChain4 chains;
-    float previousL = 0.0f, previousR = 0.0f;
 };
 
 } // namespace tessmark::reference

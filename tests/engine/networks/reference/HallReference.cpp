@@ -10,21 +10,6 @@ namespace tessmark::reference
 
 using HC = HallConstants;
 
-void HallNetwork::BranchAllpass::prepare(int capacitySamples, double fs)
-{
-    capacity = capacitySamples > 0 ? capacitySamples : 1;
-    buffer.assign(static_cast<size_t>(capacity), 0.0f);
-    writeIndex = 0;
-    glide.setTime(HC::glideSeconds, fs);
-    glide.target = 0.1f;
-}
-
-void HallNetwork::BranchAllpass::clear()
-{
-    std::fill(buffer.begin(), buffer.end(), 0.0f);
-    writeIndex = 0;
-}
-
 float HallNetwork::BranchAllpass::process(float target, float x, float c)
 {
     glide.target = target;
@@ -40,89 +25,25 @@ float HallNetwork::BranchAllpass::process(float target, float x, float c)
     return c * w + r;
 }
 
-HallNetwork::HallNetwork()
-{
-    oscA.shape = KX_QuadratureOsc::rand;
-    oscB.shape = KX_QuadratureOsc::rand;
-    oscC.shape = KX_QuadratureOsc::randSmooth;
-}
-
 void HallNetwork::prepare(double sampleRate)
 {
-    rate = sampleRate;
-    const double cap = cutoffCap(rate);
-
-    for (size_t j = 0; j < inputAllpasses.size(); ++j)
-        inputAllpasses[j].prepare(msToSamples(HC::inputAllpassMs[j], rate)); // memory exactly the delay
-
-    for (size_t i = 0; i < branches.size(); ++i)
-    {
-        auto& b = branches[i];
-        b.ap1.prepare(msToSamples(HC::branchAllpassCapacityMs, rate), rate);
-        b.ap2.prepare(msToSamples(HC::branchAllpassCapacityMs, rate), rate);
-        b.ap1.baseSamples = msToSamples(HC::ap1Ms[i], rate);
-        b.ap2.baseSamples = msToSamples(HC::ap2Ms[i], rate);
-        b.lp1.prepare(rate);
-        b.lp1.setCutoffUnclamped(std::min(HC::preparedToneHz, cap));
-        b.lp2.prepare(rate);
-        b.lp2.setCutoffUnclamped(std::min(HC::bandLowHz, cap));
-        b.line.prepare(rate, HC::lineCapacityMs, HC::glideSeconds);
-        b.line.setDelayMs(static_cast<double>(HC::lineMs[i]));
-    }
-    previousOutput = 0.0f;
-
-    inputFilter.prepare(rate);
-    inputFilter.setCutoffUnclamped(std::min(HC::preparedInputFilterHz, cap));
-
-    oscA.prepare(rate);
-    oscB.prepare(rate);
-    oscC.prepare(rate);
-    oscA.setRate(0.5);
-    oscB.setRate(0.25);
-    oscC.setRate(HC::smoothRandomHz);
-
-    eqL.setup(Biquad::peak, HC::eqHz / rate, HC::eqQ, 0.0);
-    eqR.setup(Biquad::peak, HC::eqHz / rate, HC::eqQ, 0.0);
-    eqL.reset();
-    eqR.reset();
-
-    freeze.setTime(0.001, rate);
-    freeze.reset(0.0f);
+    HallPreparation::prepare(*this, sampleRate);
 }
 
 void HallNetwork::reset()
 {
-    for (auto& ap : inputAllpasses)
-        ap.clear();
-    for (auto& b : branches)
-    {
-        b.ap1.clear();
-        b.ap2.clear();
-        b.line.clear();
-        b.line.lastInput = 0.0f;
-        b.line.lastOutput = 0.0f;
-    }
-    previousOutput = 0.0f;
+    HallPreparation::reset(*this);
 }
 
 void HallNetwork::setToneAndModulation(float toneHz, float modNormalised)
 {
-    for (auto& b : branches)
-        b.lp1.setCutoff(static_cast<double>(toneHz));
-    oscA.setRate(0.5 + 1.5 * static_cast<double>(modNormalised));
-    oscB.setRate(0.25 + 0.75 * static_cast<double>(modNormalised));
-    modDepth = modNormalised;
+    HallPreparation::setToneAndModulation(*this, toneHz, modNormalised);
 }
 
 void HallNetwork::updateCoefficients(const EngineValues& values)
 {
     setToneAndModulation(values.toneHz, values.mod);
-    inputGain = HC::runningInputGain;
-    const auto p1 = static_cast<double>(values.p1Plain);
-    eqL.setup(Biquad::peak, HC::eqHz / rate, HC::eqQ, p1);
-    eqR.setup(Biquad::peak, HC::eqHz / rate, HC::eqQ, p1);
-    inputFilter.setCutoff(static_cast<double>(values.p2Plain));
-    storedLoopGain = values.time;
+    HallPreparation::updateRest(*this, values);
 }
 
 float HallNetwork::BranchAllpass::processHeld(float x, float c)

@@ -9,6 +9,7 @@
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/QuadratureOsc.h"
 #include "dsp/SatOnePole.h"
+#include "engine/networks/HallNetworkTables.h"
 #include "engine/networks/ReverbNetwork.h"
 
 #include <array>
@@ -17,33 +18,7 @@
 namespace tessmark::reference
 {
 
-/** The Hall's constants: diffuser, ring branches (ms) and modulation. */
-struct HallConstants
-{
-    static constexpr int kBranches = 4;
-    static constexpr std::array<double, 4> inputAllpassMs{3.39, 4.85, 7.22, 9.74};
-    static constexpr float inputAllpassGain = 0.5f;
-    static constexpr std::array<double, kBranches> ap1Ms{27.2, 31.37, 34.39, 27.7};
-    static constexpr std::array<double, kBranches> ap2Ms{38.07, 29.2, 43.07, 30.04};
-    static constexpr std::array<float, kBranches> lineMs{73.02f, 64.02f, 86.43f, 96.63f};
-    static constexpr double branchAllpassCapacityMs = 102.0;
-    static constexpr double lineCapacityMs = 100.0;
-    static constexpr double glideSeconds = 0.1;
-    static constexpr float branchAllpassGain = 0.618f;
-    static constexpr double bandLowHz = 40.0; // lp2, subtracted from lp1: a saturating band-pass
-    static constexpr double preparedToneHz = 14000.0;
-    static constexpr double preparedInputFilterHz = 20.0;
-    static constexpr float lineModMs = 0.45f;
-    static constexpr double eqHz = 1500.0;
-    static constexpr double eqQ = 0.618;
-    static constexpr float initialInputGain = 0.5f; // until the first coefficient update
-    static constexpr float runningInputGain = 0.25f;
-    static constexpr float initialModDepth = 0.5f;
-    static constexpr double smoothRandomHz = 1.0;
-    // Output taps: L = 0.6 o0 + 0.3 o1 + o2, R = 0.6 o3 + 0.3 o0 + o2.
-    static constexpr float tapMain = 0.6f;
-    static constexpr float tapSide = 0.3f;
-};
+using tessmark::HallConstants;
 
 /** A ring of four branches (two modulated allpasses, a saturating band-pass, a modulated line), each fed
     the diffused mono input plus the previous branch scaled by the loop gain; the fourth feeds the first on
@@ -55,7 +30,7 @@ struct HallConstants
 class HallNetwork final : public ReverbNetwork
 {
 public:
-    HallNetwork();
+    HallNetwork() { HallPreparation::construct(*this); }
 
     void prepare(double sampleRate) override;
     void reset() override;
@@ -76,6 +51,8 @@ public:
     float getStoredLoopGain() const noexcept { return storedLoopGain; }
 
 private:
+    friend struct tessmark::HallPreparation;
+
     struct BranchAllpass
     {
         std::vector<float> buffer;
@@ -84,8 +61,11 @@ private:
         OnePoleSmoother glide; // delay in samples
         int baseSamples = 0;
 
-        void prepare(int capacitySamples, double fs);
-        void clear();
+        void prepare(int capacitySamples, double fs)
+        {
+            HallPreparation::prepareBranchAllpass(*this, capacitySamples, fs);
+        }
+        void clear() { HallPreparation::clearBranchAllpass(*this); }
         /** The delay glides to target; interpolated read; w = quantise(-c r + x); returns c w + r. */
         float process(float target, float x, float c);
         /** A held frozen tail: the glide waits and the read takes the whole sample nearest it. */

@@ -12,95 +12,21 @@ using PC = PlateConstants;
 using P1 = Plate1Constants;
 using P2 = Plate2Constants;
 
-namespace
-{
-
-/** A ModAllpass whose glide never moves (both coefficients zero): its delay stays 0, so it reads the
-    oldest sample and acts as a fixed allpass of its whole memory. */
-void prepareStillAllpass(ModAllpass& ap, int capacitySamples)
-{
-    ap.prepare(capacitySamples);
-    ap.glide.a = 0.0f;
-    ap.glide.b = 0.0f;
-    ap.glide.current = 0.0f;
-    ap.glide.target = 0.0f;
-}
-
-void prepareExactAllpass(FixedAllpass& ap, double ms, double fs)
-{
-    ap.prepare(msToSamples(ms, fs)); // memory exactly the delay
-}
-
-} // namespace
-
-void PlateTankLine::prepare(double fs, double capacityMs, float baseMs)
-{
-    memory.prepare(fs, capacityMs, PC::lineGlideSeconds);
-    memory.setDelayMs(static_cast<double>(baseMs));
-    lastWritten = 0.0f;
-}
-
-void PlateTankLine::clear()
-{
-    memory.clear();
-    lastWritten = 0.0f;
-}
-
 // Memories are cleared by the plate's own reset when the rate is unchanged.
 void PlateNetworkBase::prepareCommon(double sampleRate, const std::array<double, 3>& inputStageMs,
                                      bool rateChanged)
 {
-    if (rateChanged)
-    {
-        rate = sampleRate;
-        const int stageCapacity = msToSamples(PC::inputStageCapacityMs, rate);
-        prepareStillAllpass(inputStage1, stageCapacity);
-        for (size_t j = 0; j < inputStages.size(); ++j)
-        {
-            inputStages[j].prepare(stageCapacity);
-            inputStages[j].delay = std::min(stageCapacity, msToSamples(inputStageMs[j], rate));
-        }
-        const double toneHz = std::min(PC::preparedToneHz, cutoffCap(rate));
-        tankFilter1.prepare(rate);
-        tankFilter2.prepare(rate);
-        tankFilter1.setCutoffUnclamped(toneHz);
-        tankFilter2.setCutoffUnclamped(toneHz);
-        oscA.prepare(rate);
-        oscB.prepare(rate);
-    }
-
-    // A kept tank would re-excite itself from one-sample filter states: clear those too.
-    tankFilter1.reset();
-    tankFilter2.reset();
-    eqL.reset();
-    eqR.reset();
-    inputFilter.prepare(rate);
-    inputFilter.setCutoffUnclamped(std::min(PC::preparedInputFilterHz, cutoffCap(rate)));
-    eqL.setup(Biquad::peak, PC::eqHz / rate, PC::eqQ, 0.0);
-    eqR.setup(Biquad::peak, PC::eqHz / rate, PC::eqQ, 0.0);
-    freeze.setTime(0.001, rate);
-    freeze.reset(0.0f);
+    PlatePreparation::prepareCommon(*this, sampleRate, inputStageMs, rateChanged);
 }
 
 void PlateNetworkBase::resetCommon()
 {
-    inputStage1.clear();
-    for (auto& stage : inputStages)
-        stage.clear();
-    lineA.clear();
-    lineB.clear();
+    PlatePreparation::resetCommon(*this);
 }
 
 void PlateNetworkBase::updateCommon(const EngineValues& values)
 {
-    loopGain = values.time;
-    tankFilter1.setCutoff(static_cast<double>(values.toneHz));
-    tankFilter2.setCutoff(static_cast<double>(values.toneHz));
-    const auto p1 = static_cast<double>(values.p1Plain);
-    eqL.setup(Biquad::peak, PC::eqHz / rate, PC::eqQ, p1);
-    eqR.setup(Biquad::peak, PC::eqHz / rate, PC::eqQ, p1);
-    modDepth = values.mod;
-    inputFilter.setCutoff(static_cast<double>(values.p2Plain));
+    PlatePreparation::updateCommon(*this, values);
 }
 
 float PlateNetworkBase::inputStep(float xL, float xR, float& k, float& frz)
@@ -121,52 +47,6 @@ float PlateNetworkBase::diffuse(float x)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-
-Plate1Network::Plate1Network()
-{
-    oscA.shape = KX_QuadratureOsc::sine;
-    oscB.shape = KX_QuadratureOsc::sine;
-}
-
-void Plate1Network::prepare(double sampleRate)
-{
-    const bool rateChanged = sampleRate != rate;
-    prepareCommon(sampleRate, P1::inputStageMs, rateChanged);
-    if (rateChanged)
-    {
-        for (size_t j = 0; j < 2; ++j)
-        {
-            prepareExactAllpass(half1[j], P1::half1AllpassMs[j], rate);
-            prepareExactAllpass(half2[j], P1::half2AllpassMs[j], rate);
-        }
-        lineA.prepare(rate, P1::lineCapacityMs, P1::lineAMs);
-        lineB.prepare(rate, P1::lineCapacityMs, P1::lineBMs);
-        oscA.setRate(P1::oscABaseHz);
-        oscB.setRate(P1::oscBBaseHz);
-    }
-    else
-    {
-        reset();
-    }
-}
-
-void Plate1Network::reset()
-{
-    resetCommon();
-    for (size_t j = 0; j < 2; ++j)
-    {
-        half1[j].clear();
-        half2[j].clear();
-    }
-}
-
-void Plate1Network::updateCoefficients(const EngineValues& values)
-{
-    updateCommon(values);
-    const auto mod = static_cast<double>(values.mod);
-    oscA.setRate(P1::oscABaseHz + P1::oscAModHz * mod);
-    oscB.setRate(P1::oscBBaseHz + P1::oscBModHz * mod);
-}
 
 void Plate1Network::process(float* left, float* right, int n)
 {
@@ -219,58 +99,6 @@ void Plate1Network::process(float* left, float* right, int n)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-
-Plate2Network::Plate2Network()
-{
-    oscA.shape = KX_QuadratureOsc::randSmooth;
-    oscB.shape = KX_QuadratureOsc::randSmooth;
-}
-
-void Plate2Network::prepare(double sampleRate)
-{
-    const bool rateChanged = sampleRate != rate;
-    prepareCommon(sampleRate, P2::inputStageMs, rateChanged);
-    if (rateChanged)
-    {
-        prepareStillAllpass(half1First, msToSamples(P2::half1FirstAllpassMs, rate));
-        prepareStillAllpass(half2First, msToSamples(P2::half2FirstAllpassMs, rate));
-        half1Delay.prepare(rate, P2::delayCapacityMs, PC::lineGlideSeconds);
-        half2Delay.prepare(rate, P2::delayCapacityMs, PC::lineGlideSeconds);
-        half1Delay.setDelayMs(P2::half1DelayMs);
-        half2Delay.setDelayMs(P2::half2DelayMs);
-        prepareExactAllpass(half1Last, P2::half1LastAllpassMs, rate);
-        prepareExactAllpass(half2Last, P2::half2LastAllpassMs, rate);
-        lineA.prepare(rate, P2::delayCapacityMs, P2::lineAMs);
-        lineB.prepare(rate, P2::delayCapacityMs, P2::lineBMs);
-        oscA.setRate(P2::oscABaseHz);
-        oscB.setRate(P2::oscBBaseHz);
-        s0 = s1 = s2 = 0.0f;
-    }
-    else
-    {
-        reset();
-    }
-}
-
-void Plate2Network::reset()
-{
-    resetCommon();
-    half1First.clear();
-    half2First.clear();
-    half1Delay.clear();
-    half2Delay.clear();
-    half1Last.clear();
-    half2Last.clear();
-    s0 = s1 = s2 = 0.0f;
-}
-
-void Plate2Network::updateCoefficients(const EngineValues& values)
-{
-    updateCommon(values);
-    const auto mod = static_cast<double>(values.mod);
-    oscA.setRate(P2::oscABaseHz + P2::oscAModHz * mod);
-    oscB.setRate(P2::oscBBaseHz + P2::oscBModHz * mod);
-}
 
 void Plate2Network::process(float* left, float* right, int n)
 {

@@ -35,30 +35,13 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepareLine(CombL
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepare(double sampleRate)
 {
     rate = sampleRate;
-    const double rightExtraMs = RC::rightExtraSamples * 1000.0 / rate;
+    const double rightExtraMs = RoomPreparation::rightExtraMs(rate);
     for (size_t i = 0; i < RC::baseMs.size(); ++i)
     {
         prepareLine(left[i], RC::baseMs[i]);
         prepareLine(right[i], RC::baseMs[i] + rightExtraMs);
     }
-    for (auto& osc : oscillators)
-    {
-        osc.prepare(rate);
-        osc.setRate(RC::preparedModHz);
-    }
-    freeze.setTime(0.001, rate);
-    freeze.reset(0.0f);
-
-    outputAllpassL.prepare(msToSamples(RC::outputAllpassCapacityMs, rate));
-    outputAllpassR.prepare(msToSamples(RC::outputAllpassCapacityMs, rate));
-    outputAllpassL.delay = msToSamples(RC::outputAllpassMs, rate);
-    outputAllpassR.delay = outputAllpassL.delay;
-
-    const double inputHz = std::min(RC::preparedInputFilterHz, cutoffCap(rate));
-    inputFilterL.prepare(rate);
-    inputFilterR.prepare(rate);
-    inputFilterL.setCutoffUnclamped(inputHz);
-    inputFilterR.setCutoffUnclamped(inputHz);
+    RoomPreparation::prepareShared(*this);
 }
 
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::reset()
@@ -75,10 +58,9 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::reset()
 
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::updateCoefficients(const EngineValues& values)
 {
-    inputGain = RC::runningInputGain;
-    size = 0.7f + 0.3f * values.param1;
+    RoomPreparation::updateSize(*this, values);
     const double s = static_cast<double>(size);
-    const double rightExtraMs = RC::rightExtraSamples * 1000.0 / rate;
+    const double rightExtraMs = RoomPreparation::rightExtraMs(rate);
     // The whole bank decays by 60 dB in s * decayMs: the size lengthens the combs and the decay alike.
     const double t60Seconds = s * static_cast<double>(values.decayMs) / 1000.0;
 
@@ -95,15 +77,7 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::updateCoefficient
         }
     }
 
-    damping = 1.0f - values.tone;
-
-    const double modHz = 0.5 + 1.5 * static_cast<double>(values.mod);
-    for (auto& osc : oscillators)
-        osc.setRate(modHz);
-    modDepth = values.mod;
-
-    inputFilterL.setCutoff(static_cast<double>(values.p2Plain));
-    inputFilterR.setCutoff(static_cast<double>(values.p2Plain));
+    RoomPreparation::updateShared(*this, values);
 }
 
 template <bool LoopAllpass>

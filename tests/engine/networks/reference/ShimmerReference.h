@@ -3,71 +3,24 @@
 // Frozen copy of the plain per-sample network, kept only for the tests: the reference-path test renders
 // the optimised network against it. Change it only together with a deliberate change of the sound.
 
-#include "dsp/AllpassChain4.h"
-#include "dsp/Biquad.h"
-#include "dsp/GlideDelay.h"
-#include "dsp/OnePoleSmoother.h"
-#include "dsp/PitchShifter.h"
-#include "dsp/QuadratureOsc.h"
-#include "dsp/SatOnePole.h"
 #include "engine/networks/ReverbNetwork.h"
+#include "engine/networks/ShimmerNetworkTables.h"
 
 namespace tessmark::reference
 {
-
-/** Shimmer's constants. */
-struct ShimmerConstants
-{
-    static constexpr double kLineCapacityMs = 150.0;
-    static constexpr double kLineDelayMs = 105.0;
-    static constexpr double kLineGlideSeconds = 0.1;
-    static constexpr double kSmootherSeconds = 0.01; // feedback, vibrato, line modulation and gates
-    static constexpr double kFreezeSeconds = 0.001;
-    static constexpr double kLfoHz = 10.0; // random line modulation
-    static constexpr double kVibratoAHz = 0.5;
-    static constexpr double kVibratoBHz = 0.35;
-    static constexpr double kPreparedToneMaxHz = 4700.0;
-    static constexpr double kHighPassHz = 70.2;
-    static constexpr double kHighPassQ = 0.7071;
-    static constexpr float kInputGain = 0.708f;
-    static constexpr float kLoopScale = 0.98f;
-    static constexpr double kChain1Ms[4] = {2.0, 5.0, 11.0, 17.0};
-    static constexpr float kChain1Gains[4] = {0.8f, 0.75f, 0.72f, 0.65f};
-    static constexpr double kChain2Ms[4] = {23.0, 29.0, 41.0, 47.0};
-    static constexpr float kChain2Gains[4] = {0.6f, 0.57f, 0.5f, 0.45f};
-};
 
 /** Stereo loop with four pitch shifters: each recirculation shifts the tail again by Param 1 and
     Param 2 semitones. Per sample: four pitch shifters (two glide reads, two sine steps and a tanh
     each), sixteen allpasses, two glide delays, two saturating low-passes, two biquads, five smoothers
     and up to two pow calls (one per interval pair). */
-class ShimmerNetwork final : public ReverbNetwork
+class ShimmerNetwork final : public ReverbNetwork, public ShimmerState
 {
 public:
-    void prepare(double rate) override;
-    void reset() override;
-    void updateCoefficients(const EngineValues& values) override;
+    void prepare(double newRate) override { prepareState(newRate); }
+    void reset() override { resetState(); }
+    void updateCoefficients(const EngineValues& values) override { updateState(values); }
     void process(float* left, float* right, int n) override;
     void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
-
-    double rate = 44100.0;
-    OnePoleSmoother freeze;
-    OnePoleSmoother feedbackSmoother, vibratoSmoother, lineModSmoother, gate1, gate2;
-    KX_QuadratureOsc lfo, vibratoA, vibratoB;
-    GlideDelay lineL, lineR;
-    SatOnePole toneFilterL, toneFilterR;
-    PitchShifter shifter1, shifter2, shifter3, shifter4;
-    AllpassChain4 chain1, chain2;
-    Biquad hpL, hpR;
-    float feedbackL = 0.0f, feedbackR = 0.0f;
-    float interval1 = 0.0f, interval2 = 0.0f; // survive preparation
-    bool active1 = false, active2 = false;
-    bool gateOn1 = false, gateOn2 = false;
-    float toneHz = 16000.0f;
-
-private:
-    /** Both shifters of a pair get the same interval; the pow runs once for the pair. */
-    static void setPairInterval(PitchShifter& a, PitchShifter& b, float s);
 };
 
 } // namespace tessmark::reference

@@ -9,6 +9,7 @@
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/SatOnePole.h"
 #include "engine/networks/ReverbNetwork.h"
+#include "engine/networks/SpringyNetworkTables.h"
 
 #include <array>
 
@@ -50,19 +51,6 @@ struct DispersiveCascade
     }
 };
 
-/** Springy's fixed loop: the two line times and the four loop allpasses (memory = delay = int(ms * fs *
-    0.001) samples, gain 0.6 in the form v = x + 0.6 d, y = d - 0.6 v). */
-struct SpringyConstants
-{
-    static constexpr double lineAMs = 41.0;
-    static constexpr double lineBMs = 33.0;
-    static constexpr double lineCapacityMs = 50.0;
-    static constexpr std::array<double, 4> allpassMs = {12.3291016, 29.510498, 18.5546875, 27.2521973};
-    static constexpr float allpassGain = 0.6f;
-    static constexpr double highPassHz = 40.0;
-    static constexpr double preparedLowPassHz = 5000.0;
-};
-
 /** Springy (Type 4): a mono spring model. Two 100-stage dispersive cascades wrap a loop of two glide
     delays, a high-pass, a low-pass and four allpasses; both outputs carry the same signal.
 
@@ -74,22 +62,20 @@ struct SpringyConstants
 class SpringyNetwork final : public ReverbNetwork
 {
 public:
-    void prepare(double rate) override;
-    void reset() override;
-    void updateCoefficients(const EngineValues& values) override;
+    void prepare(double newRate) override { SpringyPreparation::prepare(*this, newRate); }
+    void reset() override { SpringyPreparation::reset(*this); }
+    void updateCoefficients(const EngineValues& v) override
+    {
+        SpringyPreparation::updateCoefficients(*this, v);
+    }
     void process(float* left, float* right, int n) override;
     void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
     /** Zeroes lineA, lineB and the feedback value (the engine switched to Springy). */
-    void onSelected() override;
-
-    // Read by tests.
-    float getDispersion() const noexcept { return dispersion; }
-    const GlideDelay& getLineA() const noexcept { return lineA; }
-    const GlideDelay& getLineB() const noexcept { return lineB; }
-    float getFeedback() const noexcept { return feedback; }
-    int getAllpassLength(int i) const noexcept { return loopAllpass[static_cast<size_t>(i)].capacity; }
+    void onSelected() override { SpringyPreparation::onSelected(*this); }
 
 private:
+    friend struct tessmark::SpringyPreparation;
+
     /** At most kMaxNetworkBlock samples (the size of outBuffer). */
     void processPiece(float* left, float* right, int n);
 
