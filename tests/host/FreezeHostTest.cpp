@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    tessmark::test::ScratchHome home(KELVANE_LV2_BUNDLE); // first: the LV2 host looks for bundles when it is built
+    tessmark::test::ScratchHome home{KELVANE_LV2_BUNDLE}; // first: the LV2 host looks for bundles when it is built
     juce::VST3PluginFormat vst3;
     juce::LV2PluginFormat lv2;
 };
