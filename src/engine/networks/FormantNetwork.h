@@ -1,10 +1,5 @@
 #pragma once
 
-#include "dsp/Biquad.h"
-#include "dsp/InputDiffuser.h"
-#include "dsp/OnePoleSmoother.h"
-#include "dsp/QuadratureOsc.h"
-#include "dsp/SatOnePole.h"
 #include "engine/networks/FormantNetworkTables.h"
 #include "engine/networks/HallNetwork.h"
 #include "engine/networks/ReverbNetwork.h"
@@ -39,53 +34,29 @@ namespace tessmark
     is the shorter rational (shortTanRatio), as close to the library's as the long one. Without Mod, once
    the designs match, the same pairs step with fixed designs (shapeSettled: only the sine's phase and the
    freeze step ahead); the first sample after a change goes sample by sample (formantStep). */
-class FormantNetwork final : public ReverbNetwork, private HallNetwork::Feeder
+class FormantNetwork final : public ReverbNetwork,
+                             public FormantState<HallNetwork>,
+                             private HallNetwork::Feeder
 {
 public:
-    static constexpr int kFormants = FormantConstants::kFormants;
-
     void prepare(double rate) override;
     void reset() override;
     void updateCoefficients(const EngineValues& values) override;
     void process(float* left, float* right, int n) override;
     /** Mutes this network's input and holds the hall's loop together. */
-    void setFreeze(bool on) override
-    {
-        freeze.target = on ? 1.0f : 0.0f;
-        hall.setFreeze(on);
-    }
+    void setFreeze(bool on) override { setFrozen(on); }
 
     /** The formant stage alone: writes the hall's input for n samples of the (already diffused) block.
         Advances the freeze smoother, the LFO and the filter states. */
     void shapeFormants(const float* left, const float* right, float* hallInput, int n);
 
-    double rate = 44100.0;
-    OnePoleSmoother freeze;
-    InputDiffuser diffuser;
-    float diffuseAmount = 0.0f;
-    SatOnePole inputFilter;
-    KX_QuadratureOsc lfo;
-    float modDepth = 0.0f;
-    std::array<float, kFormants> frequency{}; // Hz
-    std::array<float, kFormants> levelDb{};
-    std::array<float, kFormants> levelGain{}; // 10^(L/20), 0 at or below -100 dB
-    double q = FormantConstants::kPreparedQ;
-    double inverseQ = 1.0 / FormantConstants::kPreparedQ;
     double inverseRate = 1.0 / 44100.0;
-    std::array<Biquad, kFormants> bandA, bandB;
     // Each band's last frequency (Hz, -1 for none yet) and its ratio to the rate.
     std::array<float, kFormants> lastFrequency{-1.0f, -1.0f, -1.0f};
     std::array<double, kFormants> lastFc{};
-    HallNetwork hall; // its own coefficient update never runs: input gain, input filter and EQs stay prepared
-    float hallGain = 0.75f;
     bool avx512 = false; // take the AVX-512 builds: decided at preparation
 
 private:
-    void setQ(double newQ)
-    {
-        q = newQ;
-        inverseQ = 1.0 / newQ;
-    }
     /** A band's centre as a fraction of the rate, the same way in every path. */
     double centre(float hz) const { return static_cast<double>(hz) * inverseRate; }
     void designBand(size_t k, double fc);

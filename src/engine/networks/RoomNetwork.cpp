@@ -21,17 +21,9 @@ namespace
 constexpr int kChunk = 64;
 } // namespace
 
-template <bool LoopAllpass> CombRoomNetwork<LoopAllpass>::CombRoomNetwork()
-{
-    for (auto& osc : oscillators)
-        osc.shape = KX_QuadratureOsc::rand;
-}
-
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepare(double sampleRate)
 {
     rate = sampleRate;
-    const double rightExtraMs = RoomPreparation::rightExtraMs(rate);
-
     capacity = std::max(1, msToSamples(RC::combCapacityMs, rate));
     memory.assign(static_cast<size_t>(kLines) * static_cast<size_t>(capacity), 0.0f);
     writeIndex = 0;
@@ -45,27 +37,21 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepare(double sa
     pole.setTime(RC::totalGlideSeconds, rate);
     totalA = pole.a;
     totalB = pole.b;
-    for (size_t i = 0; i < RC::baseMs.size(); ++i)
-    {
-        delayMs[i] = static_cast<float>(RC::baseMs[i]);
-        delayMs[i + RC::kCombs] = static_cast<float>(RC::baseMs[i] + rightExtraMs);
-    }
     previousRead.fill(0.0f);
     previousResult.fill(0.0f);
     // The prepared base delays come from the exact milliseconds, not their float copies.
-    for (size_t i = 0; i < RC::baseMs.size(); ++i)
-    {
-        baseSamples[i] = msToSamples(RC::baseMs[i], rate);
-        baseSamples[i + RC::kCombs] = msToSamples(RC::baseMs[i] + rightExtraMs, rate);
-        baseTarget[i] = static_cast<float>(baseSamples[i]);
-        baseTarget[i + RC::kCombs] = static_cast<float>(baseSamples[i + RC::kCombs]);
-    }
+    RoomPreparation::forEachComb(rate, 1.0,
+                                 [this](size_t j, double ms)
+                                 {
+                                     delayMs[j] = static_cast<float>(ms);
+                                     baseSamples[j] = msToSamples(ms, rate);
+                                     baseTarget[j] = static_cast<float>(baseSamples[j]);
+                                     baseSamplesF[j] = static_cast<float>(baseSamples[j]);
+                                 });
 
     leftWanderSamples = RC::leftWanderMs * rate * 0.001;
     rightWanderSamples = RC::rightWanderMs * rate * 0.001;
     wanderSource.fill(std::numeric_limits<double>::quiet_NaN()); // converted again at the next step
-    for (size_t j = 0; j < kLines; ++j)
-        baseSamplesF[j] = static_cast<float>(baseSamples[j]);
     RoomPreparation::prepareShared(*this);
 }
 
@@ -79,27 +65,16 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::reset()
 
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::updateCoefficients(const EngineValues& values)
 {
-    RoomPreparation::updateSize(*this, values);
-    const double s = static_cast<double>(size);
-    const double rightExtraMs = RoomPreparation::rightExtraMs(rate);
-    // The whole bank decays by 60 dB in s * decayMs: the size lengthens the combs and the decay alike.
-    const double t60Seconds = s * static_cast<double>(values.decayMs) / 1000.0;
-
-    for (size_t i = 0; i < RC::baseMs.size(); ++i)
-    {
-        delayMs[i] = static_cast<float>(s * RC::baseMs[i]);
-        delayMs[i + RC::kCombs] = static_cast<float>(s * (RC::baseMs[i] + rightExtraMs));
-    }
-    for (size_t j = 0; j < kLines; ++j)
-    {
-        baseSamples[j] = msToSamples(static_cast<double>(delayMs[j]), rate);
-        baseSamplesF[j] = static_cast<float>(baseSamples[j]);
-        if constexpr (!LoopAllpass)
-            baseTarget[j] = static_cast<float>(baseSamples[j]);
-        feedbackGain[j] = decayGain(baseSamples[j], rate, t60Seconds);
-    }
-
-    RoomPreparation::updateShared(*this, values);
+    RoomPreparation::update(*this, values,
+                            [this](size_t j, float ms, int samples, float gain)
+                            {
+                                delayMs[j] = ms;
+                                baseSamples[j] = samples;
+                                baseSamplesF[j] = static_cast<float>(samples);
+                                if constexpr (!LoopAllpass)
+                                    baseTarget[j] = static_cast<float>(samples);
+                                feedbackGain[j] = gain;
+                            });
 }
 
 template <bool LoopAllpass>

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "dsp/FixedAllpass.h"
-#include "dsp/OnePoleSmoother.h"
-#include "dsp/QuadratureOsc.h"
-#include "dsp/SatOnePole.h"
 #include "engine/networks/ReverbNetwork.h"
 #include "engine/networks/RoomNetworkTables.h"
 
@@ -22,7 +18,7 @@ namespace tessmark
     high-passes run over a chunk ahead of the combs, since nothing feeds back into them.
     Per sample: about 36 glide steps, twelve two-tap reads and writes, six oscillator steps, two allpasses
     and two saturating input filters (rational tanh). */
-template <bool LoopAllpass> class CombRoomNetwork final : public ReverbNetwork
+template <bool LoopAllpass> class CombRoomNetwork final : public ReverbNetwork, public RoomState
 {
 public:
     static constexpr int kLines = 2 * RoomConstants::kCombs; // left 0..5, right 6..11
@@ -33,11 +29,7 @@ public:
     void process(float* left, float* right, int n) override;
     void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
 
-    CombRoomNetwork();
-
 private:
-    friend struct RoomPreparation;
-
     /** One comb sample for all twelve lines; returns the two bank sums. */
     void combStep(float inL, float inR, float frz, float& sumL, float& sumR);
     /** The network as it runs unfrozen or fading into a freeze. */
@@ -45,14 +37,6 @@ private:
     /** The held loop of a frozen tail (FreezeHold.h): unit gain, no damping, still lines read at whole
         samples. */
     void processHeld(float* xL, float* xR, int n);
-
-    double rate = 48000.0;
-    float inputGain = RoomConstants::initialInputGain;
-    float size = 1.0f;
-    float damping = 0.0f;
-    float modDepth = 0.0f;
-    OnePoleSmoother freeze;
-    SatOnePole inputFilterL, inputFilterR;
 
     // The twelve lines, structure of arrays.
     std::vector<float> memory; // kLines * capacity, line j at j * capacity
@@ -72,9 +56,6 @@ private:
     alignas(16) std::array<float, kLines> dampState{};
     alignas(16) std::array<float, kLines> previousRead{};   // loop allpass input memory (Room B)
     alignas(16) std::array<float, kLines> previousResult{}; // loop allpass output memory (Room B)
-
-    std::array<KX_QuadratureOsc, RoomConstants::kCombs> oscillators;
-    FixedAllpass outputAllpassL, outputAllpassR;
 };
 
 using RoomNetwork = CombRoomNetwork<false>;

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "dsp/DspMath.h"
+#include "dsp/FixedAllpass.h"
+#include "dsp/OnePoleSmoother.h"
+#include "dsp/QuadratureOsc.h"
+#include "dsp/SatOnePole.h"
 #include "engine/networks/ReverbNetwork.h"
 
 #include <algorithm>
@@ -32,16 +36,49 @@ struct RoomConstants
     static constexpr double preparedModHz = 0.5;
 };
 
-/** What the comb rooms and their frozen per-sample references share beside their constants: the right
-    bank's extra length, the preparation and coefficient updates of all but the comb lines (whose layout is
-    each network's own), written once over either network's members so that the two cannot drift apart. */
+/** The comb rooms' state beside their comb lines (whose layout is each network's own): the network and its
+    frozen per-sample reference both build on it. */
+struct RoomState
+{
+    RoomState()
+    {
+        for (auto& osc : oscillators)
+            osc.shape = KX_QuadratureOsc::rand;
+    }
+
+    double rate = 48000.0;
+    float inputGain = RoomConstants::initialInputGain;
+    float size = 1.0f;
+    float damping = 0.0f;
+    float modDepth = 0.0f;
+    OnePoleSmoother freeze;
+    SatOnePole inputFilterL, inputFilterR;
+    std::array<KX_QuadratureOsc, RoomConstants::kCombs> oscillators;
+    FixedAllpass outputAllpassL, outputAllpassR;
+};
+
+/** What the comb rooms and their frozen per-sample references share beside their constants and state: the
+    comb lengths, the preparation and the coefficient updates, written once over either network so that the
+    two cannot drift apart. Each network only stores a comb's values in its own layout. */
 struct RoomPreparation
 {
     /** The right bank's extra length in milliseconds. */
     static double rightExtraMs(double rate) { return RoomConstants::rightExtraSamples * 1000.0 / rate; }
 
+    /** Calls `comb(j, ms)` for every comb line, left 0..5 then right 6..11, with its length at this size. */
+    template <typename Comb> static void forEachComb(double rate, double size, Comb&& comb)
+    {
+        using RC = RoomConstants;
+        const double extraMs = rightExtraMs(rate);
+        for (size_t i = 0; i < RC::baseMs.size(); ++i)
+        {
+            comb(i, size * RC::baseMs[i]);
+            comb(i + RC::kCombs, size * (RC::baseMs[i] + extraMs));
+        }
+    }
+
     /** Oscillators, freeze, output allpasses and input filters. */
-    template <typename Network> static void prepareShared(Network& net)
+    static void prepareShared(RoomState& net)
     {
         using RC = RoomConstants;
         for (auto& osc : net.oscillators)
@@ -64,16 +101,24 @@ struct RoomPreparation
         net.inputFilterR.setCutoffUnclamped(inputHz);
     }
 
-    template <typename Network> static void updateSize(Network& net, const EngineValues& values)
+    /** Size, comb lengths and feedback, damping, modulation and input filters. `comb(j, delayMs,
+        baseSamples, feedbackGain)` stores comb line j's new values. */
+    template <typename Comb> static void update(RoomState& net, const EngineValues& values, Comb&& comb)
     {
         using RC = RoomConstants;
         net.inputGain = RC::runningInputGain;
         net.size = 0.7f + 0.3f * values.param1;
-    }
+        const double s = static_cast<double>(net.size);
+        // The whole bank decays by 60 dB in s * decayMs: the size lengthens the combs and the decay alike.
+        const double t60Seconds = s * static_cast<double>(values.decayMs) / 1000.0;
+        forEachComb(net.rate, s,
+                    [&](size_t j, double ms)
+                    {
+                        const auto delayMs = static_cast<float>(ms);
+                        const int baseSamples = msToSamples(static_cast<double>(delayMs), net.rate);
+                        comb(j, delayMs, baseSamples, decayGain(baseSamples, net.rate, t60Seconds));
+                    });
 
-    /** Damping, modulation and input filters. */
-    template <typename Network> static void updateShared(Network& net, const EngineValues& values)
-    {
         net.damping = 1.0f - values.tone;
 
         const double modHz = 0.5 + 1.5 * static_cast<double>(values.mod);

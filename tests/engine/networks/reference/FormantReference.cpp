@@ -10,38 +10,12 @@ using K = FormantConstants;
 
 void FormantNetwork::prepare(double newRate)
 {
-    rate = newRate;
-    freeze.setTime(K::kFreezeSeconds, rate);
-    freeze.current = 0.0f;
-
-    diffuser.prepare(rate);
-    inputFilter.prepare(rate);
-    inputFilter.setCutoff(std::min(K::kInputFilterHz, cutoffCap(rate)));
-
-    lfo.prepare(rate);
-    lfo.setRate(K::kLfoHz);
-
-    q = K::kPreparedQ;
-    for (size_t k = 0; k < kFormants; ++k)
-    {
-        designBand(k, K::kPreparedBandHz / rate);
-        bandA[k].reset();
-        bandB[k].reset();
-    }
-
-    hall.prepare(rate);
+    prepareState(newRate, [this](size_t k, double hz) { designBand(k, hz / rate); });
 }
 
 void FormantNetwork::reset()
 {
-    diffuser.clear();
-    inputFilter.reset();
-    for (size_t k = 0; k < kFormants; ++k)
-    {
-        bandA[k].reset();
-        bandB[k].reset();
-    }
-    hall.reset();
+    resetState();
 }
 
 void FormantNetwork::designBand(size_t k, double fc)
@@ -61,27 +35,7 @@ void FormantNetwork::designBand(size_t k, double fc)
 
 void FormantNetwork::updateCoefficients(const EngineValues& values)
 {
-    const float v = 4.0f * values.param1;
-    const int j = v <= 1.0f ? 0 : v <= 2.0f ? 1 : v <= 3.0f ? 2 : 3;
-    const float t = v - static_cast<float>(j);
-    const auto sj = static_cast<size_t>(j);
-    for (size_t k = 0; k < kFormants; ++k)
-    {
-        frequency[k] = (1.0f - t) * K::kFrequencies[sj][k] + t * K::kFrequencies[sj + 1][k];
-        levelDb[k] = (1.0f - t) * K::kLevelsDb[sj][k] + t * K::kLevelsDb[sj + 1][k];
-        levelGain[k] = levelDb[k] > -100.0f ? std::pow(10.0f, levelDb[k] / 20.0f) : 0.0f;
-    }
-
-    q = 4.0 * static_cast<double>(values.param2) + K::kMinQ;
-    for (size_t k = 0; k < kFormants; ++k)
-        designBand(k, static_cast<double>(frequency[k]) / rate);
-
-    diffuseAmount = values.diffuse;
-    hallGain = 0.5f + 0.5f * values.time;
-    hall.setToneAndModulation(values.toneHz, values.mod);
-
-    lfo.setRate(K::kLfoHz + K::kLfoHz * static_cast<double>(values.mod));
-    modDepth = values.mod;
+    updateState(values, [this](size_t k, double hz) { designBand(k, hz / rate); });
 }
 
 void FormantNetwork::shapeFormants(const float* left, const float* right, float* hallInput, int n)

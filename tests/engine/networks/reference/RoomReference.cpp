@@ -10,37 +10,26 @@ namespace tessmark::reference
 
 using RC = RoomConstants;
 
-template <bool LoopAllpass> CombRoomNetwork<LoopAllpass>::CombRoomNetwork()
-{
-    for (auto& osc : oscillators)
-        osc.shape = KX_QuadratureOsc::rand;
-}
-
-template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepareLine(CombLine& line, double baseMs)
-{
-    line.capacity = std::max(1, msToSamples(RC::combCapacityMs, rate));
-    line.buffer.assign(static_cast<size_t>(line.capacity), 0.0f);
-    line.writeIndex = 0;
-    line.baseGlide.setTime(RC::baseGlideSeconds, rate);
-    line.modGlide.setTime(RC::modGlideSeconds, rate);
-    line.totalGlide.setTime(RC::totalGlideSeconds, rate);
-    line.totalGlide.target = 0.1f;
-    line.delayMs = static_cast<float>(baseMs);
-    line.baseSamples = msToSamples(baseMs, rate);
-    line.baseGlide.target = static_cast<float>(line.baseSamples);
-    line.previousRead = 0.0f;
-    line.previousResult = 0.0f;
-}
-
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::prepare(double sampleRate)
 {
     rate = sampleRate;
-    const double rightExtraMs = RoomPreparation::rightExtraMs(rate);
-    for (size_t i = 0; i < RC::baseMs.size(); ++i)
-    {
-        prepareLine(left[i], RC::baseMs[i]);
-        prepareLine(right[i], RC::baseMs[i] + rightExtraMs);
-    }
+    RoomPreparation::forEachComb(rate, 1.0,
+                                 [this](size_t j, double baseMs)
+                                 {
+                                     auto& line = comb(j);
+                                     line.capacity = std::max(1, msToSamples(RC::combCapacityMs, rate));
+                                     line.buffer.assign(static_cast<size_t>(line.capacity), 0.0f);
+                                     line.writeIndex = 0;
+                                     line.baseGlide.setTime(RC::baseGlideSeconds, rate);
+                                     line.modGlide.setTime(RC::modGlideSeconds, rate);
+                                     line.totalGlide.setTime(RC::totalGlideSeconds, rate);
+                                     line.totalGlide.target = 0.1f;
+                                     line.delayMs = static_cast<float>(baseMs);
+                                     line.baseSamples = msToSamples(baseMs, rate);
+                                     line.baseGlide.target = static_cast<float>(line.baseSamples);
+                                     line.previousRead = 0.0f;
+                                     line.previousResult = 0.0f;
+                                 });
     RoomPreparation::prepareShared(*this);
 }
 
@@ -58,26 +47,16 @@ template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::reset()
 
 template <bool LoopAllpass> void CombRoomNetwork<LoopAllpass>::updateCoefficients(const EngineValues& values)
 {
-    RoomPreparation::updateSize(*this, values);
-    const double s = static_cast<double>(size);
-    const double rightExtraMs = RoomPreparation::rightExtraMs(rate);
-    // The whole bank decays by 60 dB in s * decayMs: the size lengthens the combs and the decay alike.
-    const double t60Seconds = s * static_cast<double>(values.decayMs) / 1000.0;
-
-    for (size_t i = 0; i < RC::baseMs.size(); ++i)
-    {
-        left[i].delayMs = static_cast<float>(s * RC::baseMs[i]);
-        right[i].delayMs = static_cast<float>(s * (RC::baseMs[i] + rightExtraMs));
-        for (auto* line : {&left[i], &right[i]})
-        {
-            line->baseSamples = msToSamples(static_cast<double>(line->delayMs), rate);
-            if constexpr (!LoopAllpass)
-                line->baseGlide.target = static_cast<float>(line->baseSamples);
-            line->feedbackGain = decayGain(line->baseSamples, rate, t60Seconds);
-        }
-    }
-
-    RoomPreparation::updateShared(*this, values);
+    RoomPreparation::update(*this, values,
+                            [this](size_t j, float ms, int samples, float gain)
+                            {
+                                auto& line = comb(j);
+                                line.delayMs = ms;
+                                line.baseSamples = samples;
+                                if constexpr (!LoopAllpass)
+                                    line.baseGlide.target = static_cast<float>(samples);
+                                line.feedbackGain = gain;
+                            });
 }
 
 template <bool LoopAllpass>

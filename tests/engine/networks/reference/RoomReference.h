@@ -3,10 +3,7 @@
 // Frozen copy of the plain per-sample network, kept only for the tests: ReferencePathTest renders the
 // optimised network against it. Change it only together with a deliberate change of the sound.
 
-#include "dsp/FixedAllpass.h"
 #include "dsp/OnePoleSmoother.h"
-#include "dsp/QuadratureOsc.h"
-#include "dsp/SatOnePole.h"
 #include "engine/networks/ReverbNetwork.h"
 #include "engine/networks/RoomNetworkTables.h"
 
@@ -22,11 +19,9 @@ namespace tessmark::reference
 
     Per sample: twelve comb lines (three smoother steps and a two-tap read each), six oscillator steps,
     two allpasses and two saturating input filters (three tanh per channel). */
-template <bool LoopAllpass> class CombRoomNetwork final : public ReverbNetwork
+template <bool LoopAllpass> class CombRoomNetwork final : public ReverbNetwork, public RoomState
 {
 public:
-    CombRoomNetwork();
-
     void prepare(double sampleRate) override;
     void reset() override;
     void updateCoefficients(const EngineValues& values) override;
@@ -34,8 +29,6 @@ public:
     void setFreeze(bool on) override { freeze.target = on ? 1.0f : 0.0f; }
 
 private:
-    friend struct tessmark::RoomPreparation;
-
     struct CombLine
     {
         std::vector<float> buffer;
@@ -57,18 +50,10 @@ private:
         float processHeld();
     };
 
-    void prepareLine(CombLine& line, double baseMs);
+    /** Comb line j: left 0..5, right 6..11. */
+    CombLine& comb(size_t j) { return j < left.size() ? left[j] : right[j - left.size()]; }
 
-    double rate = 48000.0;
-    float inputGain = RoomConstants::initialInputGain;
-    float size = 1.0f;
-    float damping = 0.0f;
-    float modDepth = 0.0f;
-    OnePoleSmoother freeze;
-    SatOnePole inputFilterL, inputFilterR;
     std::array<CombLine, RoomConstants::kCombs> left, right;
-    std::array<KX_QuadratureOsc, RoomConstants::kCombs> oscillators;
-    FixedAllpass outputAllpassL, outputAllpassR;
 };
 
 using RoomNetwork = CombRoomNetwork<false>;
